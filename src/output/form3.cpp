@@ -1,0 +1,79 @@
+#include "output/form3.h"
+
+#include "discount/form4.h"
+#include "output/estimate.h"
+#include "output/estimatefile.h"
+#include "platform/desktop.h"
+#include "platform/forms.h"
+#include "platform/look.h"
+#include "pricelist/form2.h"
+#include "startup/form1.h"
+
+#include <QCloseEvent>
+
+using platform::inLanguage;
+
+namespace {
+const QStringList drives = {
+    QStringLiteral("A:"), QStringLiteral("C:"), QStringLiteral("D:"), QStringLiteral("E:"),
+    QStringLiteral("F:"), QStringLiteral("G:"), QStringLiteral("H:"), QStringLiteral("I:"),
+    QStringLiteral("J:"), QStringLiteral("K:"), QStringLiteral("L:"), QStringLiteral("M:"),
+    QStringLiteral("N:"), QStringLiteral("O:"), QStringLiteral("P:"), QStringLiteral("Q:"),
+};
+} // namespace
+
+Form3::Form3(Forms& forms)
+    : m_forms(forms)
+{
+    setupUi(this);
+    platform::dressWindow(this);
+    // A close box, but no minimise or maximise button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    combo1->setFocus();
+
+    connect(cmdzapisz, &QPushButton::clicked, this, &Form3::cmdzapisz_Click);
+}
+
+void Form3::openFor(platform::Language language, Purpose purpose)
+{
+    m_purpose = purpose;
+    cmdzapisz->setText(inLanguage(language, u"Zapisz", u"Save", u"Speichern"));
+    show();
+    if (combo1->count() == 0) {
+        combo1->addItems(drives);
+        // The list starts with nothing chosen, like the form's empty text.
+        combo1->setCurrentIndex(-1);
+    }
+}
+
+void Form3::cmdzapisz_Click()
+{
+    const auto language = m_forms.form1().language();
+    if (!language)
+        return;
+    const QString typed = combo1->currentText() + txtdysk->text() + QStringLiteral(".txt");
+    const QString path = resolveSavePath(typed);
+    const QStringList lines = estimateFileLines(*language, m_forms.form2().controls().Text12->text(),
+                                                m_forms.form4().controls().nazwiskoa->text());
+    const WriteResult result = writeEstimateFile(path, lines);
+    if (!result.written) {
+        // The window stays open with what was typed, for another try.
+        m_forms.desktop().warn(inLanguage(*language, u"Nie udało się zapisać pliku %1:\n%2",
+                                          u"The file %1 could not be saved:\n%2",
+                                          u"Die Datei %1 konnte nicht gespeichert werden:\n%2")
+                                   .arg(path, result.reason));
+        return;
+    }
+    hide();
+    if (m_purpose == Purpose::SaveAndQuit)
+        m_forms.desktop().endProgram();
+}
+
+void Form3::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    // Closing while quitting gives the price list back: nothing is lost.
+    if (m_purpose == Purpose::SaveAndQuit)
+        m_forms.form2().show();
+    m_forms.discardForm3();
+}

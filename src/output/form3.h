@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/language.h"
+#include "ui_form3.h"
+
+#include <QWidget>
+
+class Forms;
+
+// The save window: a drive from the list and the rest of the path; its button
+// writes the estimate summary as a short text file.
+class Form3 : public QWidget, private Ui::Form3 {
+    Q_OBJECT
+
+public:
+    // Why the window was opened: to save, or to save and then end the program.
+    enum class Purpose { Save, SaveAndQuit };
+
+    explicit Form3(Forms& forms);
+
+    Ui::Form3& controls() { return *this; }
+
+    void openFor(platform::Language language, Purpose purpose);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void cmdzapisz_Click();
+
+    Forms& m_forms;
+    Purpose m_purpose = Purpose::Save;
+};

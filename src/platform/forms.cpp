@@ -1,0 +1,53 @@
+#include "platform/forms.h"
+
+#include "discount/form4.h"
+#include "output/form3.h"
+#include "pricelist/form2.h"
+#include "startup/form1.h"
+
+Forms::Forms(platform::Desktop& desktop)
+    : m_desktop(desktop)
+{
+}
+
+Forms::~Forms() = default;
+
+void Forms::start()
+{
+    form1().Form_Load();
+}
+
+Form1& Forms::form1()
+{
+    if (!m_form1)
+        m_form1 = std::make_unique<Form1>(*this);
+    return *m_form1;
+}
+
+Form2& Forms::form2()
+{
+    if (!m_form2)
+        m_form2 = std::make_unique<Form2>(*this);
+    return *m_form2;
+}
+
+Form3& Forms::form3()
+{
+    if (!m_form3)
+        m_form3 = std::make_unique<Form3>(*this);
+    return *m_form3;
+}
+
+Form4& Forms::form4()
+{
+    if (!m_form4)
+        m_form4 = std::make_unique<Form4>(*this);
+    return *m_form4;
+}
+
+void Forms::discardForm3()
+{
+    // Called from the window's own close event: let Qt delete it afterwards.
+    if (m_form3)
+        m_form3.release()->deleteLater();
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+class QWidget;
+
+namespace platform {
+
+// Gives a window the parts of its look that come from the desktop rather than
+// from its form: label text in the tooltip-background colour and the classic
+// bold label font, check boxes and buttons on the 3-D highlight colour, and
+// installed stand-ins for the classic fonts the forms name.
+void dressWindow(QWidget* window);
+
+// Removes the close, minimise and maximise buttons, keeping the title bar.
+void removeControlBox(QWidget* window);
+
+} // namespace platform

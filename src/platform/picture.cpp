@@ -1,0 +1,33 @@
+#include "platform/picture.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace platform {
+
+Picture::Picture(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+Picture::~Picture() = default;
+
+void Picture::setSource(const QString& source)
+{
+    m_source = source;
+    delete m_renderer;
+    m_renderer = nullptr;
+    update();
+}
+
+void Picture::paintEvent(QPaintEvent*)
+{
+    if (m_source.isEmpty())
+        return;
+    if (!m_renderer)
+        m_renderer = new QSvgRenderer(m_source, this);
+    QPainter painter(this);
+    m_renderer->render(&painter, QRectF(rect()));
+}
+
+} // namespace platform

@@ -1,0 +1,160 @@
+#include "pricelist/form2.h"
+
+#include "discount/form4.h"
+#include "output/form3.h"
+#include "output/estimate.h"
+#include "output/printout.h"
+#include "platform/amount.h"
+#include "platform/desktop.h"
+#include "platform/forms.h"
+#include "platform/look.h"
+#include "startup/form1.h"
+
+#include <QCloseEvent>
+#include <QMenuBar>
+
+using platform::inLanguage;
+using platform::Language;
+
+Form2::Form2(Forms& forms)
+    : m_forms(forms)
+{
+    setupUi(this);
+    platform::dressWindow(this);
+    platform::removeControlBox(this);
+    // The form gives the client area; the menu bar comes on top of it.
+    resize(width(), height() + menuBar()->sizeHint().height());
+
+    connect(dach, &QCheckBox::clicked, this, &Form2::dach_Click);
+    connect(maska, &QCheckBox::clicked, this, &Form2::maska_Click);
+    connect(blotnikprzod, &QCheckBox::clicked, this, &Form2::blotnikprzod_Click);
+    connect(blotniktyl, &QCheckBox::clicked, this, &Form2::blotniktyl_Click);
+    connect(bagaznik, &QCheckBox::clicked, this, &Form2::bagaznik_Click);
+    connect(zderzak, &QCheckBox::clicked, this, &Form2::zderzak_Click);
+    connect(prog, &QCheckBox::clicked, this, &Form2::prog_Click);
+    connect(auto_, &QCheckBox::clicked, this, &Form2::auto_Click);
+    connect(szyba, &QCheckBox::clicked, this, &Form2::szyba_Click);
+    connect(godzina, &QCheckBox::clicked, this, &Form2::godzina_Click);
+    connect(wtrysk, &QCheckBox::clicked, this, &Form2::wtrysk_Click);
+    connect(drzwi, &QCheckBox::clicked, this, &Form2::drzwi_Click);
+    connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
+    connect(rabat, &QPushButton::clicked, this, &Form2::rabat_Click);
+    connect(zapisz, &QAction::triggered, this, &Form2::zapisz_Click);
+    connect(drukuj, &QAction::triggered, this, &Form2::drukuj_Click);
+    connect(zakoncz, &QAction::triggered, this, &Form2::zakoncz_Click);
+    connect(wersja, &QAction::triggered, this, &Form2::wersja_Click);
+    connect(autor, &QAction::triggered, this, &Form2::autor_Click);
+}
+
+void Form2::showPrice(const QCheckBox* item, QLineEdit* slot, int price)
+{
+    switch (item->checkState()) {
+    case Qt::Checked:
+        slot->setText(QString::number(price));
+        break;
+    case Qt::Unchecked:
+        slot->setText(QStringLiteral("0"));
+        break;
+    case Qt::PartiallyChecked: // grayed: leave the slot as it is
+        break;
+    }
+}
+
+void Form2::dach_Click() { showPrice(dach, Text1, 300); }
+void Form2::maska_Click() { showPrice(maska, Text2, 300); }
+void Form2::blotnikprzod_Click() { showPrice(blotnikprzod, Text3, 150); }
+void Form2::blotniktyl_Click() { showPrice(blotniktyl, Text4, 180); }
+void Form2::bagaznik_Click() { showPrice(bagaznik, Text5, 180); }
+void Form2::zderzak_Click() { showPrice(zderzak, Text6, 180); }
+void Form2::prog_Click() { showPrice(prog, Text7, 100); }
+void Form2::auto_Click() { showPrice(auto_, Text8, 2500); }
+void Form2::szyba_Click() { showPrice(szyba, Text9, 80); }
+void Form2::godzina_Click() { showPrice(godzina, Text10, 50); }
+void Form2::wtrysk_Click() { showPrice(wtrysk, Text11, 50); }
+// The door has its own slot, so that it never disturbs the paint injection's.
+void Form2::drzwi_Click() { showPrice(drzwi, Text13, 200); }
+
+void Form2::Command1_Click()
+{
+    double sum = 0.0;
+    for (const QLineEdit* slot : {Text1, Text2, Text3, Text4, Text5, Text6, Text7, Text8, Text9, Text10, Text11, Text13})
+        sum += platform::amountValue(slot->text());
+    // The colour stays as it is: red after a discount.
+    Text12->setText(platform::amountText(sum));
+}
+
+void Form2::rabat_Click()
+{
+    Form4& discount = m_forms.form4();
+    discount.show();
+    hide();
+
+    const auto language = m_forms.form1().language();
+    if (language == Language::English) {
+        discount.controls().nazwisko->setText(QStringLiteral("Put dowm Your surname:"));
+        discount.controls().Label1->setText(
+            QStringLiteral("Just begin with capital letter and use polish signs if needed."));
+    } else if (language == Language::German) {
+        discount.controls().nazwisko->setText(QStringLiteral("Schreiben Sie bitte Ihre Nachname ein:"));
+        discount.controls().Label1->setText(
+            QStringLiteral("Beginnen Sie mit grosse Buchstaben und nutzen polnische Zeichen wenn noetig."));
+    }
+}
+
+void Form2::zapisz_Click()
+{
+    if (const auto language = m_forms.form1().language())
+        m_forms.form3().openFor(*language, Form3::Purpose::Save);
+}
+
+void Form2::drukuj_Click()
+{
+    const auto language = m_forms.form1().language();
+    if (!language)
+        return;
+    platform::Desktop& desktop = m_forms.desktop();
+    if (!desktop.ask(inLanguage(*language, u"Czy na pewno chcesz wydrukować?", u"Do you really want to print it out?",
+                                u"Wollen Sie wirklich ausdrucken?")))
+        return;
+    const QStringList lines = estimatePrintout(*language, Text12->text(),
+                                               m_forms.form4().controls().nazwiskoa->text(), desktop.now());
+    const PrintResult result = printOnDefaultPrinter(lines);
+    if (result.outcome != PrintResult::Outcome::Printed)
+        desktop.warn(notPrintedMessage(*language, result));
+}
+
+void Form2::zakoncz_Click()
+{
+    const auto language = m_forms.form1().language();
+    if (!language)
+        return;
+    platform::Desktop& desktop = m_forms.desktop();
+    if (!desktop.ask(inLanguage(*language, u"Czy na pewno chcesz opuscic program?", u"Are you sure?",
+                                u"Wollen Sie beenden?")))
+        return;
+    if (!desktop.ask(inLanguage(*language, u"Czy chcesz zapisać zmiany?", u"Do you want to save it?",
+                                u"Wollen Sie speichern?"))) {
+        desktop.endProgram();
+        return;
+    }
+    m_forms.form3().openFor(*language, Form3::Purpose::SaveAndQuit);
+    hide();
+}
+
+void Form2::wersja_Click()
+{
+    m_forms.desktop().tell(QStringLiteral("Wersja 1.2"));
+}
+
+void Form2::autor_Click()
+{
+    m_forms.desktop().tell(
+        QStringLiteral("Edmir Dralewin, mailto:edmir.dralewin@example.org, https://www.example.org/dralewin/"));
+}
+
+void Form2::closeEvent(QCloseEvent* event)
+{
+    // No close box; a close request from the desktop asks as Quit does.
+    event->ignore();
+    zakoncz_Click();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ui_form2.h"
+
+#include <QMainWindow>
+
+class Forms;
+class QCheckBox;
+class QLineEdit;
+
+// The price list: a car drawing with the repair and paint jobs to tick, their
+// prices in the slot fields, the total, the discount button and the menus.
+class Form2 : public QMainWindow, private Ui::Form2 {
+    Q_OBJECT
+
+public:
+    explicit Form2(Forms& forms);
+
+    Ui::Form2& controls() { return *this; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void dach_Click();
+    void maska_Click();
+    void blotnikprzod_Click();
+    void blotniktyl_Click();
+    void bagaznik_Click();
+    void zderzak_Click();
+    void prog_Click();
+    void auto_Click();
+    void szyba_Click();
+    void godzina_Click();
+    void wtrysk_Click();
+    void drzwi_Click();
+    void Command1_Click();
+    void rabat_Click();
+    void zapisz_Click();
+    void drukuj_Click();
+    void zakoncz_Click();
+    void wersja_Click();
+    void autor_Click();
+
+    // What every item does: its price in its slot while ticked, "0" when not.
+    static void showPrice(const QCheckBox* item, QLineEdit* slot, int price);
+
+    Forms& m_forms;
+};

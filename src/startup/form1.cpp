@@ -1,0 +1,102 @@
+#include "startup/form1.h"
+
+#include "platform/desktop.h"
+#include "platform/forms.h"
+#include "platform/look.h"
+#include "pricelist/form2.h"
+#include "startup/captions.h"
+
+#include <QCloseEvent>
+
+using platform::inLanguage;
+using platform::Language;
+
+Form1::Form1(Forms& forms)
+    : m_forms(forms)
+{
+    setupUi(this);
+    platform::dressWindow(this);
+    platform::removeControlBox(this);
+    txtimie->setFocus();
+
+    connect(Option1, &QRadioButton::clicked, this, &Form1::Option1_Click);
+    connect(Option2, &QRadioButton::clicked, this, &Form1::Option2_Click);
+    connect(Option3, &QRadioButton::clicked, this, &Form1::Option3_Click);
+    connect(cmdok, &QPushButton::clicked, this, &Form1::cmdok_Click);
+}
+
+std::optional<Language> Form1::language() const
+{
+    return platform::languageOf(Option3->isChecked(), Option1->isChecked(), Option2->isChecked());
+}
+
+void Form1::Form_Load()
+{
+    if (language()) {
+        cmdok->setVisible(true);
+        return;
+    }
+    show();
+    cmdok->setVisible(false);
+    m_forms.desktop().tell(QStringLiteral("Wybierz jezyk / choose your language / Wahlen Sie Ihre Sprache"));
+}
+
+void Form1::Option1_Click()
+{
+    Label1->setText(QStringLiteral("Just put down Your name:"));
+    cmdok->setVisible(true);
+}
+
+void Form1::Option2_Click()
+{
+    Label1->setText(QStringLiteral("Geben Sie bitten Ihre Name ein:"));
+    cmdok->setVisible(true);
+}
+
+void Form1::Option3_Click()
+{
+    Label1->setText(QStringLiteral("Podaj swoje imię:"));
+    cmdok->setVisible(true);
+}
+
+void Form1::cmdok_Click()
+{
+    hide();
+    Form2& main = m_forms.form2();
+    main.show();
+
+    const auto chosen = language();
+    if (!chosen)
+        return;
+    const Language lang = *chosen;
+
+    // Blanks alone make a name: only an empty field is "no name".
+    const QString name = txtimie->text();
+    const bool named = !name.isEmpty();
+    const QDateTime now = m_forms.desktop().now();
+
+    QString greeting;
+    if (named) {
+        greeting = inLanguage(lang, u"Witaj ", u"Welcome ", u"Hallo ") + name
+            + inLanguage(lang, u". Zalogowałeś się ", u". You were logged on ", u". Sie haben regiestriert am  ")
+            + platform::dateText(now)
+            + inLanguage(lang, u" o godzinie: ", u" at: ", u" am: ");
+    } else {
+        greeting = inLanguage(lang, u"Witaj Nieznajomy", u"Welcome Unknown", u"Hallo Anonim")
+            + inLanguage(lang, u". Zalogowałeś się ", u". You were logged on ", u". Sie haben regiestriert am ")
+            + platform::dateText(now)
+            + inLanguage(lang, u" o godzinie: ", u" at: ", u" um: ");
+    }
+    greeting += platform::timeText(now);
+    main.controls().lblwitaj->setText(greeting);
+
+    // The main window is designed in Polish.
+    if (lang != Language::Polish)
+        applyMainCaptions(main, lang);
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    // No close box: the only way on is a language and OK.
+    event->ignore();
+}

@@ -1,0 +1,89 @@
+#include "boxes.h"
+#include "platform/desktop.h"
+#include "platform/language.h"
+
+#include <QLocale>
+#include <QTest>
+
+using platform::Language;
+
+class TestDesktop : public QObject {
+    Q_OBJECT
+
+private slots:
+    void tellShowsOneOkBoxWithTheShopsTitle()
+    {
+        platform::Desktop desktop;
+        BoxAnswerer answerer({BoxAnswerer::press(QMessageBox::Ok)});
+        desktop.tell(QStringLiteral("Wersja 1.2"));
+        QCOMPARE(answerer.texts, QStringList{"Wersja 1.2"});
+        QCOMPARE(answerer.titles, QStringList{"Auto Serwis Dralewin"});
+        QCOMPARE(answerer.buttons.value(0), QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+
+    void askAnswers_data()
+    {
+        QTest::addColumn<BoxAnswerer::Answer>("answer");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Yes button") << BoxAnswerer::press(QMessageBox::Yes) << true;
+        QTest::newRow("No button") << BoxAnswerer::press(QMessageBox::No) << false;
+        QTest::newRow("Enter means Yes") << BoxAnswerer::key(Qt::Key_Return) << true;
+        QTest::newRow("Escape means No") << BoxAnswerer::key(Qt::Key_Escape) << false;
+    }
+    void askAnswers()
+    {
+        QFETCH(BoxAnswerer::Answer, answer);
+        QFETCH(bool, yes);
+        platform::Desktop desktop;
+        BoxAnswerer answerer({answer});
+        QCOMPARE(desktop.ask(QStringLiteral("Are you sure?")), yes);
+        QCOMPARE(answerer.titles, QStringList{"Auto Serwis Dralewin"});
+        QCOMPARE(answerer.buttons.value(0), QMessageBox::Yes | QMessageBox::No);
+    }
+
+    void closingTheQuestionMeansNo()
+    {
+        platform::Desktop desktop;
+        QTimer::singleShot(50, [] {
+            if (QWidget* box = QApplication::activeModalWidget())
+                box->close();
+        });
+        QCOMPARE(desktop.ask(QStringLiteral("Are you sure?")), false);
+    }
+
+    void languageIsTheFirstFlagSetInTheFixedOrder_data()
+    {
+        QTest::addColumn<bool>("polish");
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<bool>("german");
+        QTest::addColumn<int>("language"); // -1: none
+        QTest::newRow("none") << false << false << false << -1;
+        QTest::newRow("polish") << true << false << false << int(Language::Polish);
+        QTest::newRow("english") << false << true << false << int(Language::English);
+        QTest::newRow("german") << false << false << true << int(Language::German);
+        QTest::newRow("polish before english") << true << true << false << int(Language::Polish);
+        QTest::newRow("english before german") << false << true << true << int(Language::English);
+    }
+    void languageIsTheFirstFlagSetInTheFixedOrder()
+    {
+        QFETCH(bool, polish);
+        QFETCH(bool, english);
+        QFETCH(bool, german);
+        QFETCH(int, language);
+        const auto found = platform::languageOf(polish, english, german);
+        QCOMPARE(found ? int(*found) : -1, language);
+    }
+
+    void dateAndTimeFollowTheLocalesShortFormats()
+    {
+        QLocale::setDefault(QLocale(QStringLiteral("pl_PL")));
+        const QDateTime moment(QDate(2026, 3, 7), QTime(14, 5, 59));
+        QCOMPARE(platform::dateText(moment), QStringLiteral("7.03.2026"));
+        QCOMPARE(platform::timeText(moment), QStringLiteral("14:05"));
+        QLocale::setDefault(QLocale::c());
+    }
+};
+
+
+QTEST_MAIN(TestDesktop)
+#include "tst_desktop.moc"

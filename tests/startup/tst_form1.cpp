@@ -1,0 +1,123 @@
+#include "boxes.h"
+#include "pricelist/form2.h"
+#include "platform/forms.h"
+#include "scripteddesktop.h"
+#include "startup/form1.h"
+
+#include <QCloseEvent>
+#include <QLocale>
+#include <QTest>
+
+namespace {
+const QString startMessage = QStringLiteral("Wybierz jezyk / choose your language / Wahlen Sie Ihre Sprache");
+}
+
+class TestForm1 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+
+    void startShowsTheWindowWithoutOkAndTheMessageOnce()
+    {
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        forms.start();
+        Ui::Form1& c = forms.form1().controls();
+        QVERIFY(forms.form1().isVisible());
+        QVERIFY(!c.cmdok->isVisible());
+        QCOMPARE(desktop.told, QStringList{startMessage});
+        QVERIFY(!forms.form1().language());
+        QCOMPARE(QApplication::focusWidget() == c.txtimie || forms.form1().focusWidget() == c.txtimie, true);
+    }
+
+    void startMessageIsARealBox()
+    {
+        platform::Desktop desktop;
+        Forms forms(desktop);
+        BoxAnswerer answerer({BoxAnswerer::press(QMessageBox::Ok)});
+        forms.start();
+        QCOMPARE(answerer.texts, QStringList{startMessage});
+        QVERIFY(forms.form1().isVisible());
+        QVERIFY(!forms.form1().controls().cmdok->isVisible());
+    }
+
+    void eachFlagSetsItsPromptAndShowsOk_data()
+    {
+        QTest::addColumn<QStringList>("flags"); // clicked in this order
+        QTest::addColumn<QString>("prompt");
+        QTest::newRow("English") << QStringList{"Option1"} << "Just put down Your name:";
+        QTest::newRow("German") << QStringList{"Option2"} << "Geben Sie bitten Ihre Name ein:";
+        QTest::newRow("Polish") << QStringList{"Option3"} << "Podaj swoje imię:";
+        QTest::newRow("change of mind") << QStringList{"Option1", "Option2", "Option3"} << "Podaj swoje imię:";
+    }
+    void eachFlagSetsItsPromptAndShowsOk()
+    {
+        QFETCH(QStringList, flags);
+        QFETCH(QString, prompt);
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        forms.start();
+        for (const QString& flag : flags)
+            QTest::mouseClick(forms.form1().findChild<QRadioButton*>(flag), Qt::LeftButton);
+        QCOMPARE(forms.form1().controls().Label1->text(), prompt);
+        QVERIFY(forms.form1().controls().cmdok->isVisible());
+    }
+
+    void okGreetsInTheChosenLanguage_data()
+    {
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("greeting");
+        QTest::newRow("Polish named") << "Option3" << "pl_PL" << "Jan"
+                                      << "Witaj Jan. Zalogowałeś się 13.12.2026 o godzinie: 09:05";
+        QTest::newRow("Polish no name") << "Option3" << "pl_PL" << ""
+                                        << "Witaj Nieznajomy. Zalogowałeś się 13.12.2026 o godzinie: 09:05";
+        QTest::newRow("Polish blanks") << "Option3" << "pl_PL" << "  "
+                                       << "Witaj   . Zalogowałeś się 13.12.2026 o godzinie: 09:05";
+        QTest::newRow("English named") << "Option1" << "en_GB" << "Ann"
+                                       << "Welcome Ann. You were logged on 13/12/2026 at: 09:05";
+        QTest::newRow("English no name") << "Option1" << "en_GB" << ""
+                                         << "Welcome Unknown. You were logged on 13/12/2026 at: 09:05";
+        QTest::newRow("English blanks") << "Option1" << "en_GB" << " "
+                                        << "Welcome  . You were logged on 13/12/2026 at: 09:05";
+        QTest::newRow("German named") << "Option2" << "de_DE" << "Uwe"
+                                      << "Hallo Uwe. Sie haben regiestriert am  13.12.26 am: 09:05";
+        QTest::newRow("German no name") << "Option2" << "de_DE" << ""
+                                        << "Hallo Anonim. Sie haben regiestriert am 13.12.26 um: 09:05";
+        QTest::newRow("German blanks") << "Option2" << "de_DE" << " "
+                                       << "Hallo  . Sie haben regiestriert am  13.12.26 am: 09:05";
+    }
+    void okGreetsInTheChosenLanguage()
+    {
+        QFETCH(QString, flag);
+        QFETCH(QString, locale);
+        QFETCH(QString, name);
+        QFETCH(QString, greeting);
+        QLocale::setDefault(QLocale(locale));
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        forms.start();
+        Form1& start = forms.form1();
+        QTest::mouseClick(start.findChild<QRadioButton*>(flag), Qt::LeftButton);
+        start.controls().txtimie->setText(name);
+        QTest::mouseClick(start.controls().cmdok, Qt::LeftButton);
+
+        QVERIFY(!start.isVisible());
+        QVERIFY(forms.form2().isVisible());
+        QCOMPARE(forms.form2().controls().lblwitaj->text(), greeting);
+    }
+
+    void closeRequestIsIgnored()
+    {
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        forms.start();
+        QVERIFY(!forms.form1().close());
+        QVERIFY(forms.form1().isVisible());
+    }
+};
+
+QTEST_MAIN(TestForm1)
+#include "tst_form1.moc"

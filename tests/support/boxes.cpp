@@ -1,0 +1,30 @@
+#include "boxes.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+
+BoxAnswerer::BoxAnswerer(QList<Answer> answers)
+    : m_answers(std::move(answers))
+{
+    m_timer.setInterval(10);
+    connect(&m_timer, &QTimer::timeout, this, &BoxAnswerer::answer);
+    m_timer.start();
+}
+
+void BoxAnswerer::answer()
+{
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible() || m_answers.isEmpty())
+        return;
+    const Answer next = m_answers.takeFirst();
+    texts << box->text();
+    titles << box->windowTitle();
+    buttons << box->standardButtons();
+    if (next.key)
+        QTest::keyClick(box, static_cast<Qt::Key>(next.key));
+    else if (QAbstractButton* button = box->button(next.button))
+        button->click();
+    else
+        box->reject();
+}
