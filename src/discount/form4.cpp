@@ -36,8 +36,7 @@ Form4::Form4(Forms& forms)
     platform::dressWindow(this);
     platform::removeControlBox(this);
     // Enter in the surname field confirms it.
-    Command1->setAutoDefault(true);
-    Command1->setDefault(true);
+    platform::makeDefaultButton(Command1);
     nazwiskoa->setFocus();
 
     connect(Command1, &QPushButton::clicked, this, &Form4::Command1_Click);

@@ -1,5 +1,6 @@
 #pragma once
 
+class QPushButton;
 class QWidget;
 
 namespace platform {
@@ -12,5 +13,8 @@ void dressWindow(QWidget* window);
 
 // Removes the close, minimise and maximise buttons, keeping the title bar.
 void removeControlBox(QWidget* window);
+
+// Makes Enter anywhere in the button's window press it, as in a dialog.
+void makeDefaultButton(QPushButton* button);
 
 } // namespace platform

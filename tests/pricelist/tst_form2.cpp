@@ -3,21 +3,16 @@
 #include "pricelist/form2.h"
 #include "scripteddesktop.h"
 #include "startup/form1.h"
+#include "visit.h"
 
 #include <QTest>
+
+using visit::openMainWindow;
+using visit::tick;
 
 namespace {
 const QString author =
     QStringLiteral("Edmir Dralewin, mailto:edmir.dralewin@example.org, https://www.example.org/dralewin/");
-
-// The main window as the user reaches it: a flag, then OK.
-Form2& openMainWindow(Forms& forms, const char* flag = "Option3")
-{
-    forms.start();
-    QTest::mouseClick(forms.form1().findChild<QRadioButton*>(flag), Qt::LeftButton);
-    QTest::mouseClick(forms.form1().controls().cmdok, Qt::LeftButton);
-    return forms.form2();
-}
 } // namespace
 
 class TestForm2 : public QObject {
@@ -56,6 +51,112 @@ private slots:
         main.controls().autor->trigger();
         QCOMPARE(answerer.texts.value(1), author);
         QVERIFY(answerer.done());
+    }
+
+    void eachItemPutsItsPriceInItsSlot_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("slot");
+        QTest::addColumn<QString>("price");
+        QTest::newRow("roof") << "dach" << "Text1" << "300";
+        QTest::newRow("hood") << "maska" << "Text2" << "300";
+        QTest::newRow("front wing") << "blotnikprzod" << "Text3" << "150";
+        QTest::newRow("rear wing") << "blotniktyl" << "Text4" << "180";
+        QTest::newRow("boot lid") << "bagaznik" << "Text5" << "180";
+        QTest::newRow("bumper") << "zderzak" << "Text6" << "180";
+        QTest::newRow("sill") << "prog" << "Text7" << "100";
+        QTest::newRow("whole car") << "auto_" << "Text8" << "2500";
+        QTest::newRow("window") << "szyba" << "Text9" << "80";
+        QTest::newRow("hour of work") << "godzina" << "Text10" << "50";
+        QTest::newRow("paint injection") << "wtrysk" << "Text11" << "50";
+        QTest::newRow("door") << "drzwi" << "Text13" << "200";
+    }
+    void eachItemPutsItsPriceInItsSlot()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, slot);
+        QFETCH(QString, price);
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        Form2& main = openMainWindow(forms);
+        auto* box = main.findChild<QCheckBox*>(item);
+        auto* field = main.findChild<QLineEdit*>(slot);
+
+        tick(box);
+        QCOMPARE(field->text(), price);
+        const auto fields = main.findChildren<QLineEdit*>(QRegularExpression(QStringLiteral("^Text\\d+$")));
+        for (const QLineEdit* other : fields) {
+            if (other != field)
+                QCOMPARE(other->text(), QStringLiteral("0"));
+        }
+        tick(box);
+        QCOMPARE(field->text(), QStringLiteral("0"));
+    }
+
+    void aGrayedItemChangesNothing()
+    {
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        Form2& main = openMainWindow(forms);
+        QCheckBox* roof = main.controls().dach;
+        roof->click();
+        roof->setTristate(true);
+        roof->setCheckState(Qt::Unchecked); // quietly, as a program would
+        roof->click(); // unchecked -> grayed
+        QCOMPARE(roof->checkState(), Qt::PartiallyChecked);
+        QCOMPARE(main.controls().Text1->text(), QStringLiteral("300"));
+    }
+
+    void totalAddsTheTickedItems_data()
+    {
+        QTest::addColumn<QStringList>("clicks"); // check boxes clicked in order
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("injection"); // the paint injection's slot, Text11
+        QTest::newRow("nothing") << QStringList{} << "0" << "0";
+        QTest::newRow("roof and hood") << QStringList{"dach", "maska"} << "600" << "0";
+        QTest::newRow("door alone") << QStringList{"drzwi"} << "200" << "0";
+        QTest::newRow("door off keeps the injection") << QStringList{"drzwi", "wtrysk", "drzwi"} << "50" << "50";
+        QTest::newRow("injection off keeps the door") << QStringList{"drzwi", "wtrysk", "wtrysk"} << "200" << "0";
+        QTest::newRow("eleven with visible slots")
+            << QStringList{"dach", "maska", "blotnikprzod", "blotniktyl", "bagaznik", "zderzak",
+                           "prog", "auto_", "szyba", "godzina", "wtrysk"}
+            << "4070" << "50";
+        QTest::newRow("all twelve")
+            << QStringList{"dach", "maska", "blotnikprzod", "blotniktyl", "bagaznik", "zderzak",
+                           "prog", "auto_", "szyba", "godzina", "wtrysk", "drzwi"}
+            << "4270" << "50";
+    }
+    void totalAddsTheTickedItems()
+    {
+        QFETCH(QStringList, clicks);
+        QFETCH(QString, total);
+        QFETCH(QString, injection);
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        Form2& main = openMainWindow(forms);
+        for (const QString& item : clicks)
+            tick(main.findChild<QCheckBox*>(item));
+        QTest::mouseClick(main.controls().Command1, Qt::LeftButton);
+        QCOMPARE(main.controls().Text12->text(), total);
+        QCOMPARE(main.controls().Text11->text(), injection);
+    }
+
+    void totalChangesOnlyOnTheTotalButton()
+    {
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        Form2& main = openMainWindow(forms);
+        Ui::Form2& c = main.controls();
+        c.dach->click();
+        QCOMPARE(c.Text12->text(), QStringLiteral("0"));
+        c.maska->click();
+        c.Command1->click();
+        QCOMPARE(c.Text12->text(), QStringLiteral("600"));
+        c.maska->click();
+        QCOMPARE(c.Text2->text(), QStringLiteral("0"));
+        QCOMPARE(c.Text12->text(), QStringLiteral("600"));
+        c.Command1->click();
+        QCOMPARE(c.Text12->text(), QStringLiteral("300"));
     }
 
     void startsWithZerosAndReadOnlySlots()

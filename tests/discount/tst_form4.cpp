@@ -1,0 +1,237 @@
+#include "boxes.h"
+#include "discount/form4.h"
+#include "scripteddesktop.h"
+#include "visit.h"
+
+#include <QLocale>
+#include <QTest>
+
+namespace {
+const QColor red(255, 0, 0);
+
+struct Discount {
+    ScriptedDesktop desktop;
+    Forms forms{desktop};
+    Form2& main;
+    Form4* window = nullptr;
+
+    // The main window in the given language with the given jobs totalled.
+    explicit Discount(const char* flag = visit::polish, const QStringList& items = {"dach", "maska"})
+        : main(visit::openMainWindow(forms, flag))
+    {
+        visit::total(main, items);
+        desktop.told.clear(); // the start message
+    }
+
+    // Opens the discount window, types the surname and presses OK.
+    void confirm(const QString& surname)
+    {
+        QTest::mouseClick(main.controls().rabat, Qt::LeftButton);
+        window = &forms.form4();
+        window->controls().nazwiskoa->setText(surname);
+        QTest::mouseClick(window->controls().Command1, Qt::LeftButton);
+    }
+
+    QString total() const { return main.controls().Text12->text(); }
+    QColor totalColour() const { return main.controls().Text12->palette().color(QPalette::Text); }
+};
+} // namespace
+
+class TestForm4 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+
+    void surnamesAreComparedExactly_data()
+    {
+        QTest::addColumn<QString>("surname");
+        QTest::addColumn<bool>("listed");
+        for (const char* listed : {"Dralewin", "Kwastor", "Tarnek", "Fenkel", "Bardomiński", "Dorańczyk", "Szałwik",
+                                   "Hollweder"})
+            QTest::newRow(listed) << QString::fromUtf8(listed) << true;
+        QTest::newRow("small first letter") << "dralewin" << false;
+        QTest::newRow("trailing blank") << "Dralewin " << false;
+        QTest::newRow("leading blank") << " Dralewin" << false;
+        QTest::newRow("accent left out") << "Bardominski" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void surnamesAreComparedExactly()
+    {
+        QFETCH(QString, surname);
+        QFETCH(bool, listed);
+        Discount visit;
+        visit.desktop.answers = {false};
+        visit.confirm(surname);
+        QCOMPARE(visit.total(), listed ? QStringLiteral("540") : QStringLiteral("600"));
+        QCOMPARE(visit.totalColour() == red, listed);
+        QVERIFY(visit.main.isVisible());
+        QVERIFY(!visit.window->isVisible());
+        QCOMPARE(visit.desktop.asked.size(), listed ? 0 : 1);
+    }
+
+    void everyConfirmationTakesTenPercentMore_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("totals");
+        QTest::newRow("Polish") << "pl_PL" << QStringList{"540", "486", "437,4", "393,66"};
+        QTest::newRow("English") << "en_GB" << QStringList{"540", "486", "437.4", "393.66"};
+    }
+    void everyConfirmationTakesTenPercentMore()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, totals);
+        QLocale::setDefault(QLocale(locale));
+        Discount visit;
+        QStringList seen;
+        for (int i = 0; i < totals.size(); ++i) {
+            visit.confirm(QStringLiteral("Kwastor"));
+            seen << visit.total();
+        }
+        QCOMPARE(seen, totals);
+    }
+
+    void aZeroTotalStaysZeroButTurnsRed()
+    {
+        Discount visit(visit::polish, {});
+        QCOMPARE(visit.totalColour() == red, false);
+        visit.confirm(QStringLiteral("Tarnek"));
+        QCOMPARE(visit.total(), QStringLiteral("0"));
+        QCOMPARE(visit.totalColour(), red);
+    }
+
+    void totalButtonAfterADiscountGivesThePlainSumInRed()
+    {
+        Discount visit;
+        visit.confirm(QStringLiteral("Fenkel"));
+        QCOMPARE(visit.total(), QStringLiteral("540"));
+        QTest::mouseClick(visit.main.controls().Command1, Qt::LeftButton);
+        QCOMPARE(visit.total(), QStringLiteral("600"));
+        QCOMPARE(visit.totalColour(), red);
+    }
+
+    void foundMessageNamesTheSurname_data()
+    {
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Polish") << visit::polish
+                                << "Cena po odjeciu rabatu dla nazwiska Szałwik została podana w polu razem...";
+        QTest::newRow("English") << visit::english << "Price with the benefit for Szałwik is given in the field total...";
+        QTest::newRow("German") << visit::german
+                                << "Preis mit Rabatt fur Szałwik in Zusammen FELD eingetragen worden...";
+    }
+    void foundMessageNamesTheSurname()
+    {
+        QFETCH(QString, flag);
+        QFETCH(QString, message);
+        Discount visit(qPrintable(flag));
+        visit.confirm(QStringLiteral("Szałwik"));
+        QCOMPARE(visit.desktop.told, QStringList{message});
+    }
+
+    void missingSurnameOffersARetry_data()
+    {
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("missing");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("Polish") << visit::polish << "Twojego nazwisko nie ma w naszej bazie danych..."
+                                << "Czy chcesz wpisać ponownie?" << "Ponów próbe...";
+        QTest::newRow("English") << visit::english << "There isn't Your name in our database..."
+                                 << "Would you like to try again?" << "Just try again...";
+        QTest::newRow("German") << visit::german << "Es gibt nicht Ihre Nachname in unsere Datenbank..."
+                                << "Wollen Sie nochmal versuchen?" << "Versuchen Sie noch einmal...";
+    }
+    void missingSurnameOffersARetry()
+    {
+        QFETCH(QString, flag);
+        QFETCH(QString, missing);
+        QFETCH(QString, question);
+        QFETCH(QString, note);
+
+        // Yes: the window stays open with the surname as typed.
+        Discount again(qPrintable(flag));
+        again.desktop.answers = {true};
+        again.confirm(QStringLiteral("Nowak"));
+        QCOMPARE(again.desktop.told, (QStringList{missing, note}));
+        QCOMPARE(again.desktop.asked, QStringList{question});
+        QVERIFY(again.window->isVisible());
+        QVERIFY(!again.main.isVisible());
+        QCOMPARE(again.window->controls().nazwiskoa->text(), QStringLiteral("Nowak"));
+
+        // No: back to the price list with the total unchanged.
+        Discount giveUp(qPrintable(flag));
+        giveUp.desktop.answers = {false};
+        giveUp.confirm(QStringLiteral("Nowak"));
+        QCOMPARE(giveUp.desktop.told, QStringList{missing});
+        QVERIFY(!giveUp.window->isVisible());
+        QVERIFY(giveUp.main.isVisible());
+        QCOMPARE(giveUp.total(), QStringLiteral("600"));
+        QCOMPARE(giveUp.totalColour() == red, false);
+    }
+
+    void promptAndHintFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("Polish") << visit::polish << "Podaj swoje nazwisko:"
+                                << "Nazwisko proszę zacząc dużą literą i używać polskich znaków!";
+        QTest::newRow("English") << visit::english << "Put dowm Your surname:"
+                                 << "Just begin with capital letter and use polish signs if needed.";
+        QTest::newRow("German") << visit::german << "Schreiben Sie bitte Ihre Nachname ein:"
+                                << "Beginnen Sie mit grosse Buchstaben und nutzen polnische Zeichen wenn noetig.";
+    }
+    void promptAndHintFollowTheLanguage()
+    {
+        QFETCH(QString, flag);
+        QFETCH(QString, prompt);
+        QFETCH(QString, hint);
+        Discount visit(qPrintable(flag));
+        QTest::mouseClick(visit.main.controls().rabat, Qt::LeftButton);
+        Form4& window = visit.forms.form4();
+        QVERIFY(window.isVisible());
+        QVERIFY(!visit.main.isVisible());
+        QCOMPARE(window.controls().nazwisko->text(), prompt);
+        QCOMPARE(window.controls().Label1->text(), hint);
+    }
+
+    void enterInTheSurnameFieldConfirms()
+    {
+        Discount visit;
+        QTest::mouseClick(visit.main.controls().rabat, Qt::LeftButton);
+        Form4& window = visit.forms.form4();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClicks(window.controls().nazwiskoa, QStringLiteral("Hollweder"));
+        QTest::keyClick(window.controls().nazwiskoa, Qt::Key_Return);
+        QCOMPARE(visit.total(), QStringLiteral("540"));
+    }
+
+    void closeRequestIsIgnored()
+    {
+        Discount visit;
+        QTest::mouseClick(visit.main.controls().rabat, Qt::LeftButton);
+        QVERIFY(!visit.forms.form4().close());
+        QVERIFY(visit.forms.form4().isVisible());
+    }
+
+    void realBoxesOnTheMissingPath()
+    {
+        platform::Desktop desktop;
+        Forms forms(desktop);
+        BoxAnswerer answerer({BoxAnswerer::press(QMessageBox::Ok), BoxAnswerer::press(QMessageBox::Ok),
+                              BoxAnswerer::press(QMessageBox::No)});
+        Form2& main = visit::openMainWindow(forms, visit::english);
+        QTest::mouseClick(main.controls().rabat, Qt::LeftButton);
+        forms.form4().controls().nazwiskoa->setText(QStringLiteral("Smith"));
+        QTest::mouseClick(forms.form4().controls().Command1, Qt::LeftButton);
+        QCOMPARE(answerer.texts.mid(1), (QStringList{"There isn't Your name in our database...",
+                                                     "Would you like to try again?"}));
+        QVERIFY(answerer.done());
+        QVERIFY(main.isVisible());
+    }
+};
+
+QTEST_MAIN(TestForm4)
+#include "tst_form4.moc"

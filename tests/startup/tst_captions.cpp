@@ -1,0 +1,81 @@
+#include "scripteddesktop.h"
+#include "visit.h"
+
+#include <QAbstractButton>
+#include <QMenu>
+#include <QTest>
+
+namespace {
+QString captionOf(Form2& main, const QString& control)
+{
+    if (auto* menu = main.findChild<QMenu*>(control))
+        return menu->title();
+    if (auto* action = main.findChild<QAction*>(control))
+        return action->text();
+    return main.findChild<QAbstractButton*>(control)->text();
+}
+} // namespace
+
+class TestCaptions : public QObject {
+    Q_OBJECT
+
+private slots:
+    void mainWindowSpeaksTheChosenLanguage_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("polish");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("german");
+        const auto row = [](const char* control, const char* pl, const char* en, const char* de) {
+            QTest::newRow(control) << control << QString::fromUtf8(pl) << en << de;
+        };
+        row("plik", "Plik", "File", "Datei");
+        row("zapisz", "Zapisz", "Save", "Speichern");
+        row("drukuj", "Drukuj ceny", "Print", "Drucken");
+        row("zakoncz", "Zakończ", "Quit", "Ende");
+        row("program", "Program", "Programm", "Programm");
+        row("wersja", "Wersja", "Version", "Version");
+        row("autor", "Autor", "Autor", "Autor");
+        row("Command1", "Razem:", "Total", "Zusammen");
+        row("rabat", "Rabat", "Benefit", "Rabatt");
+        row("auto_", "Lakierowanie całego samochodu", "Painting all the car", "Ganz Auto zu lackieren");
+        row("dach", "Dach", "Roof", "Dach");
+        row("zderzak", "Zderzak", "Bumper", "Stosstange");
+        row("drzwi", "Drzwi", "Door", "Tuere");
+        row("szyba", "Wymiana szyby", "Change the window", "Scheibe zu wechseln");
+        row("godzina", "1 R/h", "One hour work", "Arbeitsstunde");
+        row("prog", "Próg", "Sill", "Schwelle");
+        row("bagaznik", "Tylna klapa", "Boot", "Kofferklappe");
+        row("blotnikprzod", "Przedni błotnik", "Front wing", "Vonne Kotflugel");
+        row("blotniktyl", "Tylny blotnik", "Back wing", "Hinten Kotflugel");
+        row("maska", "pokrywa silnika", "Hood", "Motorhaube");
+        row("wtrysk", "Wtrysk lakierniczy 10 dcm2", "Painting (injection) 10dm3", "Lakierung 10dm3");
+    }
+    void mainWindowSpeaksTheChosenLanguage()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, polish);
+        QFETCH(QString, english);
+        QFETCH(QString, german);
+        const std::pair<const char*, QString> languages[] = {
+            {visit::polish, polish}, {visit::english, english}, {visit::german, german}};
+        for (const auto& [flag, caption] : languages) {
+            ScriptedDesktop desktop;
+            Forms forms(desktop);
+            Form2& main = visit::openMainWindow(forms, flag);
+            QCOMPARE(captionOf(main, control), caption);
+        }
+    }
+
+    void windowCaptionAndFieldsAreLeftAlone()
+    {
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        Form2& main = visit::openMainWindow(forms, visit::german);
+        QCOMPARE(main.windowTitle(), QStringLiteral("Form2"));
+        QCOMPARE(main.controls().Text12->text(), QStringLiteral("0"));
+    }
+};
+
+QTEST_MAIN(TestCaptions)
+#include "tst_captions.moc"
