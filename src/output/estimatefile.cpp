@@ -3,13 +3,13 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-QString resolveSavePath(const QString& typed, const QString& home)
+QString resolveSavePath(const QString& drive, const QString& rest, const QString& home)
 {
 #ifdef Q_OS_WIN
     Q_UNUSED(home);
-    return typed;
+    return drive + rest;
 #else
-    QString path = typed;
+    QString path = drive + rest;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     static const QRegularExpression driveLetter(QStringLiteral("^([A-Za-z]):"));
     if (const auto match = driveLetter.match(path); match.hasMatch()) {
@@ -17,7 +17,7 @@ QString resolveSavePath(const QString& typed, const QString& home)
         const QString root = letter == QLatin1String("c") ? home : QStringLiteral("/mnt/") + letter;
         return QDir::cleanPath(root + QLatin1Char('/') + path.mid(2));
     }
-    if (QDir::isAbsolutePath(path))
+    if (!drive.isEmpty() && QDir::isAbsolutePath(path))
         return QDir::cleanPath(path);
     return QDir::cleanPath(home + QLatin1Char('/') + path);
 #endif

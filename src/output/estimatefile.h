@@ -4,11 +4,12 @@
 #include <QString>
 #include <QStringList>
 
-// Turns the path typed in the save window (drive, rest, ".txt") into a real
-// file name. On systems without drive letters "C:" is the home folder, any
-// other drive X: is /mnt/x, both slashes separate folders, and a path with
-// no drive is taken from the home folder.
-QString resolveSavePath(const QString& typed, const QString& home = QDir::homePath());
+// Turns what the save window holds, the drive and the rest of the path with
+// ".txt" behind it, into a real file name. Where the system has drive letters
+// it is their plain join. Elsewhere both slashes separate folders, "C:" is the
+// home folder, any other drive X: is /mnt/x, a path with no drive starts in the
+// home folder, and a drive text that is no drive letter is taken as typed.
+QString resolveSavePath(const QString& drive, const QString& rest, const QString& home = QDir::homePath());
 
 struct WriteResult {
     bool written = false;

@@ -51,8 +51,7 @@ void Form3::cmdzapisz_Click()
     const auto language = m_forms.form1().language();
     if (!language)
         return;
-    const QString typed = combo1->currentText() + txtdysk->text() + QStringLiteral(".txt");
-    const QString path = resolveSavePath(typed);
+    const QString path = resolveSavePath(combo1->currentText(), txtdysk->text() + QStringLiteral(".txt"));
     const QStringList lines = estimateFileLines(*language, m_forms.form2().controls().Text12->text(),
                                                 m_forms.form4().controls().nazwiskoa->text());
     const WriteResult result = writeEstimateFile(path, lines);
