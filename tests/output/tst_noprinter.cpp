@@ -1,0 +1,58 @@
+#include "boxes.h"
+#include "scripteddesktop.h"
+#include "visit.h"
+
+#include <QDir>
+#include <QTest>
+
+// With no print spooler to reach there is no default printer: the user must
+// be told so, and nothing may be printed anywhere else instead.
+class TestNoPrinter : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(QDir::setCurrent(m_work.path())); }
+
+    void noPrinterIsReported_data()
+    {
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Polish") << visit::polish << "Kosztorys nie został wydrukowany: nie ma drukarki domyślnej.";
+        QTest::newRow("English") << visit::english << "The estimate was not printed: there is no default printer.";
+        QTest::newRow("German") << visit::german
+                                << "Der Kostenvoranschlag wurde nicht gedruckt: es gibt keinen Standarddrucker.";
+    }
+    void noPrinterIsReported()
+    {
+        QFETCH(QString, flag);
+        QFETCH(QString, message);
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        Form2& main = visit::openMainWindow(forms, qPrintable(flag));
+        desktop.told.clear();
+        desktop.answers = {true};
+        main.controls().drukuj->trigger();
+        QCOMPARE(desktop.warned, QStringList{message});
+        QVERIFY(desktop.told.isEmpty());
+        QVERIFY(QDir(m_work.path()).isEmpty());
+    }
+
+    void realBoxes()
+    {
+        platform::Desktop desktop;
+        Forms forms(desktop);
+        BoxAnswerer answerer({BoxAnswerer::press(QMessageBox::Ok), BoxAnswerer::key(Qt::Key_Return),
+                              BoxAnswerer::press(QMessageBox::Ok)});
+        Form2& main = visit::openMainWindow(forms, visit::english);
+        main.controls().drukuj->trigger();
+        QVERIFY(answerer.done());
+        QCOMPARE(answerer.texts.mid(1), (QStringList{"Do you really want to print it out?",
+                                                     "The estimate was not printed: there is no default printer."}));
+    }
+
+private:
+    QTemporaryDir m_work;
+};
+
+QTEST_MAIN(TestNoPrinter)
+#include "tst_noprinter.moc"
