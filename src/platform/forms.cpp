@@ -2,12 +2,14 @@
 
 #include "discount/form4.h"
 #include "output/form3.h"
+#include "platform/look.h"
 #include "pricelist/form2.h"
 #include "startup/form1.h"
 
 Forms::Forms(platform::Desktop& desktop)
     : m_desktop(desktop)
 {
+    platform::useClassicFonts();
 }
 
 Forms::~Forms() = default;

@@ -12,19 +12,6 @@
 namespace platform {
 
 namespace {
-void substituteClassicFonts()
-{
-    static const bool done = [] {
-        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                                   {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-        // The name field must stay monospace.
-        QFont::insertSubstitutions(QStringLiteral("Lucida Console"),
-                                   {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono")});
-        return true;
-    }();
-    (void)done;
-}
-
 // The classic form font, used by every control that names no font of its own.
 QFont formFont()
 {
@@ -49,9 +36,21 @@ void paintRole(QWidget* widget, QPalette::ColorRole role, const QColor& color)
 }
 } // namespace
 
+void useClassicFonts()
+{
+    static const bool done = [] {
+        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                                   {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+        // The name field must stay monospace.
+        QFont::insertSubstitutions(QStringLiteral("Lucida Console"),
+                                   {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono")});
+        return true;
+    }();
+    (void)done;
+}
+
 void dressWindow(QWidget* window)
 {
-    substituteClassicFonts();
     const QPalette system = window->palette();
     const QColor labelText = system.color(QPalette::ToolTipBase);
     const QColor highlight3d = system.color(QPalette::Light);

@@ -28,7 +28,8 @@ private slots:
         QVERIFY(!c.cmdok->isVisible());
         QCOMPARE(desktop.told, QStringList{startMessage});
         QVERIFY(!forms.form1().language());
-        QCOMPARE(QApplication::focusWidget() == c.txtimie || forms.form1().focusWidget() == c.txtimie, true);
+        QCOMPARE(forms.form1().focusWidget(), c.txtimie);
+        QVERIFY(QFontInfo(c.txtimie->font()).fixedPitch()); // names line up in the classic monospace
     }
 
     void startMessageIsARealBox()
