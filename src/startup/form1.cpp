@@ -3,6 +3,7 @@
 #include "platform/desktop.h"
 #include "platform/forms.h"
 #include "platform/look.h"
+#include "platform/toolkitlanguage.h"
 #include "pricelist/form2.h"
 #include "startup/captions.h"
 
@@ -45,18 +46,21 @@ void Form1::Option1_Click()
 {
     Label1->setText(QStringLiteral("Just put down Your name:"));
     cmdok->setVisible(true);
+    platform::useToolkitLanguage(Language::English);
 }
 
 void Form1::Option2_Click()
 {
     Label1->setText(QStringLiteral("Geben Sie bitten Ihre Name ein:"));
     cmdok->setVisible(true);
+    platform::useToolkitLanguage(Language::German);
 }
 
 void Form1::Option3_Click()
 {
     Label1->setText(QStringLiteral("Podaj swoje imię:"));
     cmdok->setVisible(true);
+    platform::useToolkitLanguage(Language::Polish);
 }
 
 void Form1::cmdok_Click()

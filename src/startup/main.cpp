@@ -1,5 +1,6 @@
 #include "platform/desktop.h"
 #include "platform/forms.h"
+#include "platform/toolkitlanguage.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -18,6 +19,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("cennik"));
     QApplication::setApplicationVersion(QStringLiteral("1.2"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.dralewin.cennik"));
+    platform::useToolkitLanguage(QLocale::system());
     // Hiding windows is part of the work; only the Quit command ends the run.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -110,6 +110,27 @@ private slots:
         QCOMPARE(forms.form2().controls().lblwitaj->text(), greeting);
     }
 
+    void boxButtonsSpeakTheChosenLanguage_data()
+    {
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("Polish") << "Option3" << QStringList{"&Tak", "&Nie"};
+        QTest::newRow("English") << "Option1" << QStringList{"&Yes", "&No"};
+        QTest::newRow("German") << "Option2" << QStringList{"&Ja", "&Nein"};
+    }
+    void boxButtonsSpeakTheChosenLanguage()
+    {
+        QFETCH(QString, flag);
+        QFETCH(QStringList, buttons);
+        platform::Desktop desktop;
+        Forms forms(desktop);
+        BoxAnswerer answerer({BoxAnswerer::press(QMessageBox::Ok), BoxAnswerer::press(QMessageBox::No)});
+        forms.start();
+        QTest::mouseClick(forms.form1().findChild<QRadioButton*>(flag), Qt::LeftButton);
+        desktop.ask(QStringLiteral("?"));
+        QCOMPARE(answerer.buttonTexts.value(1), buttons);
+    }
+
     void closeRequestIsIgnored()
     {
         ScriptedDesktop desktop;

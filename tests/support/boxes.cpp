@@ -21,6 +21,12 @@ void BoxAnswerer::answer()
     texts << box->text();
     titles << box->windowTitle();
     buttons << box->standardButtons();
+    QStringList captions;
+    for (const QMessageBox::StandardButton button : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No}) {
+        if (const QAbstractButton* shown = box->button(button))
+            captions << shown->text();
+    }
+    buttonTexts << captions;
     if (next.key)
         QTest::keyClick(box, static_cast<Qt::Key>(next.key));
     else if (QAbstractButton* button = box->button(next.button))

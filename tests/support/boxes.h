@@ -24,6 +24,7 @@ public:
     QStringList texts;  // the prompts of the boxes answered, in order
     QStringList titles; // their captions
     QList<QMessageBox::StandardButtons> buttons; // the buttons each offered
+    QList<QStringList> buttonTexts;               // and their captions
 
     bool done() const { return m_answers.isEmpty(); }
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/language.h"
+
+#include <QLocale>
+
+namespace platform {
+
+// Makes the toolkit's own words, such as the Yes and No of message boxes,
+// speak the given language, from Qt's installed translations. Until the user
+// picks a language they follow the system's.
+void useToolkitLanguage(const QLocale& locale);
+void useToolkitLanguage(Language language);
+
+} // namespace platform
