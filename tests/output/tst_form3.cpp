@@ -46,11 +46,8 @@ struct Visit {
         : main(visit::openMainWindow(forms, flag))
     {
         visit::total(main, {"dach", "maska"});
-        if (!surname.isEmpty()) {
-            QTest::mouseClick(main.controls().rabat, Qt::LeftButton);
-            forms.form4().controls().nazwiskoa->setText(surname);
-            QTest::mouseClick(forms.form4().controls().Command1, Qt::LeftButton);
-        }
+        if (!surname.isEmpty())
+            visit::discount(forms, surname);
         desktop.told.clear();
     }
 

@@ -100,11 +100,8 @@ void printEstimate(const char* flag, const QStringList& items, const QString& su
     Forms forms(desktop);
     Form2& main = visit::openMainWindow(forms, flag);
     visit::total(main, items);
-    if (!surname.isEmpty()) {
-        QTest::mouseClick(main.controls().rabat, Qt::LeftButton);
-        forms.form4().controls().nazwiskoa->setText(surname);
-        QTest::mouseClick(forms.form4().controls().Command1, Qt::LeftButton);
-    }
+    if (!surname.isEmpty())
+        visit::discount(forms, surname);
     desktop.answers = {true};
     main.controls().drukuj->trigger();
     *warned = desktop.warned;
@@ -129,42 +126,35 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("surname"); // empty: the discount window is never opened
         QTest::addColumn<QStringList>("lines");
-        const QString foot = QStringLiteral("Auto Serwis Dralewin");
-        const QString contact =
-            QStringLiteral("serwis@example.com, https://www.example.com/, https://www.example.net/dralewin/");
+        // The page: heading and author, four blank lines, total and surname,
+        // four blank lines, date and time, three blank lines, then the foot.
+        const auto page = [](const char* heading, const char* author, const char* total, const char* surname,
+                             const char* date, const char* time) {
+            const QStringList blank4{"", "", "", ""};
+            return QStringList{QString::fromUtf8(heading), QString::fromUtf8(author)} + blank4
+                + QStringList{QString::fromUtf8(total), QString::fromUtf8(surname)} + blank4
+                + QStringList{QString::fromUtf8(date), QString::fromUtf8(time), "", "", "",
+                              "Auto Serwis Dralewin",
+                              "serwis@example.com, https://www.example.com/, https://www.example.net/dralewin/"};
+        };
         QTest::newRow("Polish") << visit::polish << "pl_PL" << "Bardomiński"
-                                << QStringList{"Elektroniczny cennik Auto Serwis Dralewin",
-                                               "Autor: Edmir Dralewin", "", "", "", "",
-                                               "Suma za naprawy, które wybrałeś po odjęciu rabatu to 540 złotych.",
-                                               "Kwota została obliczona dla nazwiska Bardomiński.",
-                                               "", "", "", "",
-                                               "Dzisiaj jest: 13.12.2026", "Godzina: 09:05", "", "", "",
-                                               foot, contact};
+                                << page("Elektroniczny cennik Auto Serwis Dralewin", "Autor: Edmir Dralewin",
+                                        "Suma za naprawy, które wybrałeś po odjęciu rabatu to 540 złotych.",
+                                        "Kwota została obliczona dla nazwiska Bardomiński.",
+                                        "Dzisiaj jest: 13.12.2026", "Godzina: 09:05");
         QTest::newRow("English") << visit::english << "en_GB" << "Hollweder"
-                                 << QStringList{"Electronic Prices of Auto Service Dralewin",
-                                                "Author: Edmir Dralewin", "", "", "", "",
-                                                "Altogehter for repairing (total) within the benefit 540 zlotys.",
-                                                "The price is for  Hollweder.",
-                                                "", "", "", "",
-                                                "Today is: 13/12/2026", "Hour: 09:05", "", "", "",
-                                                foot, contact};
+                                 << page("Electronic Prices of Auto Service Dralewin", "Author: Edmir Dralewin",
+                                         "Altogehter for repairing (total) within the benefit 540 zlotys.",
+                                         "The price is for  Hollweder.", "Today is: 13/12/2026", "Hour: 09:05");
         QTest::newRow("German") << visit::german << "de_DE" << "Szałwik"
-                                << QStringList{"Preisangebot von Auto Service Dralewin",
-                                               "Autor: Edmir Dralewin", "", "", "", "",
-                                               "Zusammen Kosten mit Rabatt540 zlotys.",
-                                               "Preise berechnet fur Szałwik.",
-                                               "", "", "", "",
-                                               "Heute ist: 13.12.26", "Uhr: 09:05", "", "", "",
-                                               foot, contact};
+                                << page("Preisangebot von Auto Service Dralewin", "Autor: Edmir Dralewin",
+                                        "Zusammen Kosten mit Rabatt540 zlotys.", "Preise berechnet fur Szałwik.",
+                                        "Heute ist: 13.12.26", "Uhr: 09:05");
         QTest::newRow("English, no discount window")
             << visit::english << "en_GB" << ""
-            << QStringList{"Electronic Prices of Auto Service Dralewin",
-                           "Author: Edmir Dralewin", "", "", "", "",
-                           "Altogehter for repairing (total) within the benefit 600 zlotys.",
-                           "The price is for  .",
-                           "", "", "", "",
-                           "Today is: 13/12/2026", "Hour: 09:05", "", "", "",
-                           foot, contact};
+            << page("Electronic Prices of Auto Service Dralewin", "Author: Edmir Dralewin",
+                    "Altogehter for repairing (total) within the benefit 600 zlotys.", "The price is for  .",
+                    "Today is: 13/12/2026", "Hour: 09:05");
     }
     void printsTheNineteenLines()
     {

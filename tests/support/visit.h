@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/forms.h"
+#include "discount/form4.h"
 #include "pricelist/form2.h"
 #include "startup/form1.h"
 
@@ -37,6 +38,15 @@ inline void total(Form2& main, const QStringList& items)
     for (const QString& item : items)
         tick(main.findChild<QCheckBox*>(item));
     QTest::mouseClick(main.controls().Command1, Qt::LeftButton);
+}
+
+// Opens the discount window from the main window, types the surname and
+// presses OK.
+inline void discount(Forms& forms, const QString& surname)
+{
+    QTest::mouseClick(forms.form2().controls().rabat, Qt::LeftButton);
+    forms.form4().controls().nazwiskoa->setText(surname);
+    QTest::mouseClick(forms.form4().controls().Command1, Qt::LeftButton);
 }
 
 } // namespace visit
