@@ -180,6 +180,13 @@ def type_text(text):
     subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
 
 
+def answer(box, key):
+    """Presses the key in the message box, once it has the keyboard."""
+    wait_for(f'the message box "{box.name}" to take the keyboard',
+             lambda: box.getState().contains(pyatspi.STATE_ACTIVE))
+    keys(key)
+
+
 def focus_is(program, role, name):
     wait_for(f'the focus on the {role} "{name}"', lambda: (role, name) in program.focus())
 
@@ -237,7 +244,7 @@ def visit(program, by_keyboard, home, screen, step):
     step("the language box")
     box = program.box("Wybierz jezyk / choose your language / Wahlen Sie Ihre Sprache")
     if by_keyboard:
-        keys("Return")
+        answer(box, "Return")
     else:
         act(control(box, "push button", "OK"), "Press")
     start = program.window("Form1")
@@ -301,7 +308,7 @@ def visit(program, by_keyboard, home, screen, step):
         act(control(discount, "push button", "OK"), "Press")
     found = program.box("Price with the benefit for Dralewin is given in the field total...")
     if by_keyboard:
-        keys("Return")
+        answer(found, "Return")
     else:
         act(control(found, "push button", "OK"), "Press")
     program.gone("Form4")
@@ -338,12 +345,12 @@ def visit(program, by_keyboard, home, screen, step):
     open_menu(program, main, by_keyboard, "File", "alt+f", "Quit", "q", asks=True)
     sure = program.box("Are you sure?")
     if by_keyboard:
-        keys("Return")  # Yes
+        answer(sure, "Return")  # Yes
     else:
         act(control(sure, "push button", "Yes"), "Press")
     again = program.box("Do you want to save it?")
     if by_keyboard:
-        keys("Escape")  # No
+        answer(again, "Escape")  # No
     else:
         act(control(again, "push button", "No"), "Press")
     code = program.ended()
@@ -353,6 +360,8 @@ def visit(program, by_keyboard, home, screen, step):
 
 def open_menu(program, window, by_keyboard, menu, menu_keys, command, command_key, asks=False):
     if by_keyboard:
+        wait_for(f'"{window.name}" to take the keyboard again',
+                 lambda: window.getState().contains(pyatspi.STATE_ACTIVE))
         keys(menu_keys)
     else:
         act(control(window, "menu item", menu), "ShowMenu")
