@@ -4,6 +4,7 @@
 #include "platform/desktop.h"
 #include "platform/forms.h"
 #include "platform/look.h"
+#include "platform/picture.h"
 #include "pricelist/form2.h"
 #include "startup/form1.h"
 
@@ -37,6 +38,9 @@ Form4::Form4(Forms& forms)
     platform::removeControlBox(this);
     // Enter in the surname field confirms it.
     platform::makeDefaultButton(Command1);
+    // The prompt names the surname field, in whichever language it speaks.
+    nazwisko->setBuddy(nazwiskoa);
+    platform::namePictures(this, platform::Language::Polish);
     nazwiskoa->setFocus();
 
     connect(Command1, &QPushButton::clicked, this, &Form4::Command1_Click);

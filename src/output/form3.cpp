@@ -10,6 +10,7 @@
 #include "startup/form1.h"
 
 #include <QCloseEvent>
+#include <QLineEdit>
 
 using platform::inLanguage;
 
@@ -29,6 +30,9 @@ Form3::Form3(Forms& forms)
     platform::dressWindow(this);
     // A close box, but no minimise or maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // Enter saves.
+    platform::makeDefaultButton(cmdzapisz);
+    nameFields(platform::Language::Polish);
     combo1->setFocus();
 
     connect(cmdzapisz, &QPushButton::clicked, this, &Form3::cmdzapisz_Click);
@@ -38,12 +42,22 @@ void Form3::openFor(platform::Language language, Purpose purpose)
 {
     m_purpose = purpose;
     cmdzapisz->setText(inLanguage(language, u"Zapisz", u"Save", u"Speichern"));
+    nameFields(language);
     show();
     if (combo1->count() == 0) {
         combo1->addItems(drives);
         // The list starts with nothing chosen, like the form's empty text.
         combo1->setCurrentIndex(-1);
     }
+}
+
+void Form3::nameFields(platform::Language language)
+{
+    const QString drive = inLanguage(language, u"Dysk", u"Drive", u"Laufwerk");
+    combo1->setAccessibleName(drive);
+    // The drive is typed into the list's own field, which a reader reaches too.
+    combo1->lineEdit()->setAccessibleName(drive);
+    txtdysk->setAccessibleName(inLanguage(language, u"Ścieżka pliku", u"File path", u"Dateipfad"));
 }
 
 void Form3::cmdzapisz_Click()

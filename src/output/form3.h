@@ -28,6 +28,9 @@ protected:
 private:
     void cmdzapisz_Click();
 
+    // The drive list and the path field have no label to read out.
+    void nameFields(platform::Language language);
+
     Forms& m_forms;
     Purpose m_purpose = Purpose::Save;
 };

@@ -2,6 +2,7 @@
 
 #include "discount/form4.h"
 #include "output/form3.h"
+#include "platform/accessibility.h"
 #include "platform/look.h"
 #include "pricelist/form2.h"
 #include "startup/form1.h"
@@ -10,6 +11,7 @@ Forms::Forms(platform::Desktop& desktop)
     : m_desktop(desktop)
 {
     platform::useClassicFonts();
+    platform::useAccessibleControls();
 }
 
 Forms::~Forms() = default;

@@ -1,6 +1,7 @@
 #include "platform/look.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFont>
 #include <QLabel>
@@ -84,8 +85,11 @@ void makeDefaultButton(QPushButton* button)
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(key), button->window());
         QObject::connect(shortcut, &QShortcut::activated, button, [button] {
-            if (button->isVisible() && button->isEnabled())
-                button->click();
+            // As in a dialog, a button that has the focus takes Enter for itself.
+            auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            QPushButton* pressed = focused && focused->window() == button->window() ? focused : button;
+            if (pressed->isVisible() && pressed->isEnabled())
+                pressed->click();
         });
     }
 }

@@ -17,7 +17,8 @@ void dressWindow(QWidget* window);
 // Removes the close, minimise and maximise buttons, keeping the title bar.
 void removeControlBox(QWidget* window);
 
-// Makes Enter anywhere in the button's window press it, as in a dialog.
+// Makes Enter anywhere in the button's window press it, as in a dialog; Enter
+// on another button of the window presses that one.
 void makeDefaultButton(QPushButton* button);
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/language.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -27,5 +29,9 @@ private:
     QString m_source;
     QSvgRenderer* m_renderer = nullptr; // read on first paint, not at start
 };
+
+// Names every picture of the window by what it shows, in the given language:
+// a picture has no text of its own for a screen reader to read.
+void namePictures(QWidget* window, Language language);
 
 } // namespace platform

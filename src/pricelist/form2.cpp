@@ -8,6 +8,7 @@
 #include "platform/desktop.h"
 #include "platform/forms.h"
 #include "platform/look.h"
+#include "platform/picture.h"
 #include "startup/form1.h"
 
 #include <QCloseEvent>
@@ -24,6 +25,9 @@ Form2::Form2(Forms& forms)
     platform::removeControlBox(this);
     // The form gives the client area; the menu bar comes on top of it.
     resize(width(), height() + menuBar()->sizeHint().height());
+    // Enter adds up the ticked jobs.
+    platform::makeDefaultButton(Command1);
+    nameControls(Language::Polish);
 
     connect(dach, &QCheckBox::clicked, this, &Form2::dach_Click);
     connect(maska, &QCheckBox::clicked, this, &Form2::maska_Click);
@@ -44,6 +48,20 @@ Form2::Form2(Forms& forms)
     connect(zakoncz, &QAction::triggered, this, &Form2::zakoncz_Click);
     connect(wersja, &QAction::triggered, this, &Form2::wersja_Click);
     connect(autor, &QAction::triggered, this, &Form2::autor_Click);
+}
+
+void Form2::nameControls(Language language)
+{
+    platform::namePictures(this, language);
+    // A slot is read out by the job whose price it shows.
+    const std::pair<const QCheckBox*, QLineEdit*> priced[] = {
+        {dach, Text1}, {maska, Text2}, {blotnikprzod, Text3}, {blotniktyl, Text4}, {bagaznik, Text5},
+        {zderzak, Text6}, {prog, Text7}, {auto_, Text8}, {szyba, Text9}, {godzina, Text10}, {wtrysk, Text11},
+        {drzwi, Text13},
+    };
+    for (const auto& [item, slot] : priced)
+        slot->setAccessibleName(item->text());
+    Text12->setAccessibleName(inLanguage(language, u"Razem", u"Total", u"Zusammen"));
 }
 
 void Form2::showPrice(const QCheckBox* item, QLineEdit* slot, int price)
@@ -99,6 +117,8 @@ void Form2::rabat_Click()
         discount.controls().Label1->setText(
             QStringLiteral("Beginnen Sie mit grosse Buchstaben und nutzen polnische Zeichen wenn noetig."));
     }
+    if (language)
+        platform::namePictures(&discount, *language);
 }
 
 void Form2::zapisz_Click()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/language.h"
 #include "ui_form2.h"
 
 #include <QMainWindow>
@@ -17,6 +18,10 @@ public:
     explicit Form2(Forms& forms);
 
     Ui::Form2& controls() { return *this; }
+
+    // Names the controls that have no text of their own in the given language;
+    // the captions must already speak it.
+    void nameControls(platform::Language language);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

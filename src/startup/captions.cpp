@@ -12,12 +12,13 @@ void applyMainCaptions(Form2& form, Language language)
         return (language == Language::English ? english : german).toString();
     };
     Ui::Form2& c = form.controls();
-    c.plik->setTitle(say(u"File", u"Datei"));
-    c.zapisz->setText(say(u"Save", u"Speichern"));
-    c.drukuj->setText(say(u"Print", u"Drucken"));
-    c.zakoncz->setText(say(u"Quit", u"Ende"));
-    c.program->setTitle(say(u"Programm", u"Programm"));
-    c.wersja->setText(say(u"Version", u"Version"));
+    // '&' marks the letter that opens a menu with Alt, or picks its command.
+    c.plik->setTitle(say(u"&File", u"&Datei"));
+    c.zapisz->setText(say(u"&Save", u"&Speichern"));
+    c.drukuj->setText(say(u"&Print", u"&Drucken"));
+    c.zakoncz->setText(say(u"&Quit", u"&Ende"));
+    c.program->setTitle(say(u"&Programm", u"&Programm"));
+    c.wersja->setText(say(u"&Version", u"&Version"));
     c.Command1->setText(say(u"Total", u"Zusammen"));
     c.rabat->setText(say(u"Benefit", u"Rabatt"));
     c.auto_->setText(say(u"Painting all the car", u"Ganz Auto zu lackieren"));

@@ -3,6 +3,7 @@
 #include "platform/desktop.h"
 #include "platform/forms.h"
 #include "platform/look.h"
+#include "platform/picture.h"
 #include "platform/toolkitlanguage.h"
 #include "pricelist/form2.h"
 #include "startup/captions.h"
@@ -18,6 +19,14 @@ Form1::Form1(Forms& forms)
     setupUi(this);
     platform::dressWindow(this);
     platform::removeControlBox(this);
+    // Enter takes the name once a language is chosen; OK is hidden before.
+    platform::makeDefaultButton(cmdok);
+    // The prompt names the name field, in whichever language it speaks.
+    Label1->setBuddy(txtimie);
+    // Until a flag is chosen, the window speaks Polish, as it was designed. The
+    // flag buttons are named in the form, each in its own language, so that a
+    // reader finds theirs whatever the window speaks.
+    platform::namePictures(this, Language::Polish);
     txtimie->setFocus();
 
     connect(Option1, &QRadioButton::clicked, this, &Form1::Option1_Click);
@@ -45,6 +54,7 @@ void Form1::Form_Load()
 void Form1::Option1_Click()
 {
     Label1->setText(QStringLiteral("Just put down Your name:"));
+    platform::namePictures(this, Language::English);
     cmdok->setVisible(true);
     platform::useToolkitLanguage(Language::English);
 }
@@ -52,6 +62,7 @@ void Form1::Option1_Click()
 void Form1::Option2_Click()
 {
     Label1->setText(QStringLiteral("Geben Sie bitten Ihre Name ein:"));
+    platform::namePictures(this, Language::German);
     cmdok->setVisible(true);
     platform::useToolkitLanguage(Language::German);
 }
@@ -59,6 +70,7 @@ void Form1::Option2_Click()
 void Form1::Option3_Click()
 {
     Label1->setText(QStringLiteral("Podaj swoje imię:"));
+    platform::namePictures(this, Language::Polish);
     cmdok->setVisible(true);
     platform::useToolkitLanguage(Language::Polish);
 }
@@ -97,6 +109,7 @@ void Form1::cmdok_Click()
     // The main window is designed in Polish.
     if (lang != Language::Polish)
         applyMainCaptions(main, lang);
+    main.nameControls(lang);
 }
 
 void Form1::closeEvent(QCloseEvent* event)

@@ -1,3 +1,4 @@
+#include "shown.h"
 #include "scripteddesktop.h"
 #include "visit.h"
 
@@ -6,13 +7,14 @@
 #include <QTest>
 
 namespace {
+// The caption as the user reads it.
 QString captionOf(Form2& main, const QString& control)
 {
     if (auto* menu = main.findChild<QMenu*>(control))
-        return menu->title();
+        return shown(menu->title());
     if (auto* action = main.findChild<QAction*>(control))
-        return action->text();
-    return main.findChild<QAbstractButton*>(control)->text();
+        return shown(action->text());
+    return shown(main.findChild<QAbstractButton*>(control)->text());
 }
 } // namespace
 

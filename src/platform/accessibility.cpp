@@ -1,0 +1,111 @@
+#include "platform/accessibility.h"
+
+#include "platform/picture.h"
+
+#include <QAccessibleWidget>
+#include <QCheckBox>
+#include <QKeySequence>
+#include <QRadioButton>
+
+namespace platform {
+
+namespace {
+// A caption as the user reads it: '&' only marks the mnemonic, "&&" is a '&'.
+QString shownText(const QString& caption)
+{
+    QString shown;
+    shown.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && i + 1 < caption.size())
+            ++i;
+        shown += caption[i];
+    }
+    return shown;
+}
+
+// A check box or an option button as Qt describes it, but whose toggle action
+// is a click.
+class ClickedToggle : public QAccessibleWidget {
+public:
+    ClickedToggle(QAbstractButton* button, QAccessible::Role role)
+        : QAccessibleWidget(button, role)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = button()->isChecked();
+        if (const auto* box = qobject_cast<const QCheckBox*>(button()); box && box->checkState() == Qt::PartiallyChecked)
+            state.checkStateMixed = true;
+        return state;
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        switch (kind) {
+        case QAccessible::Name: {
+            // A caption is the name; a name set on the control is for those without one.
+            const QString name = widget()->accessibleName();
+            return name.isEmpty() ? shownText(button()->text()) : name;
+        }
+        case QAccessible::Accelerator:
+            return QKeySequence::mnemonic(button()->text()).toString(QKeySequence::NativeText);
+        default:
+            return QAccessibleWidget::text(kind);
+        }
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (widget()->isEnabled())
+            names.prepend(toggleAction());
+        return names;
+    }
+
+    void doAction(const QString& action) override
+    {
+        if (action != toggleAction()) {
+            QAccessibleWidget::doAction(action);
+            return;
+        }
+        if (widget()->isEnabled())
+            button()->click();
+    }
+
+    QStringList keyBindingsForAction(const QString& action) const override
+    {
+        if (action == toggleAction())
+            return {QKeySequence(Qt::Key_Space).toString(QKeySequence::NativeText)};
+        return QAccessibleWidget::keyBindingsForAction(action);
+    }
+
+private:
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
+QAccessibleInterface* controlInterface(const QString& className, QObject* object)
+{
+    // Asked once for each class of the object, the most derived first.
+    if (className == QLatin1String("QCheckBox"))
+        return new ClickedToggle(qobject_cast<QCheckBox*>(object), QAccessible::CheckBox);
+    if (className == QLatin1String("QRadioButton"))
+        return new ClickedToggle(qobject_cast<QRadioButton*>(object), QAccessible::RadioButton);
+    if (auto* picture = qobject_cast<Picture*>(object))
+        return new QAccessibleWidget(picture, QAccessible::Graphic);
+    return nullptr;
+}
+} // namespace
+
+void useAccessibleControls()
+{
+    static const bool done = [] {
+        QAccessible::installFactory(controlInterface);
+        return true;
+    }();
+    (void)done;
+}
+
+} // namespace platform

@@ -1,0 +1,423 @@
+"""One visit of the real program, seen and worked through the accessibility bus.
+
+Started by tests/e2e/run on a private display and session bus, with Debian's
+python3 (pyatspi comes from Debian, not from pip):
+
+    visit.py PROGRAM accessible|keyboard HOME SCREEN_FILE
+
+accessible: every step goes through what a screen reader uses: controls found
+            by their names, buttons pressed and boxes ticked by their actions,
+            text typed through the editable-text interface.
+keyboard:   the same visit typed on the keyboard with xdotool; the
+            accessibility bus only watches where the focus is and what is shown.
+
+The visit: English, a name, Roof and Hood, Total (600), the discount window
+with "Dralewin" (540, in red), File > Save to "C:" "\\kosztorys", the seven
+lines of the file, then File > Quit, Yes and No, and the program has ended.
+"""
+
+import os
+import struct
+import subprocess
+import sys
+import time
+
+import pyatspi
+from gi.repository import Atspi, GLib
+
+# No step of a visit takes a person long; a step that takes this long has hung.
+STEP_SECONDS = 20
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, probe, seconds=STEP_SECONDS):
+    """Polls probe until it returns something true, and returns that. what
+    says what was awaited; a function gives it as it was at the end."""
+    deadline = time.monotonic() + seconds
+    last_error = None
+    while True:
+        try:
+            found = probe()
+            if found:
+                return found
+        except Failure:
+            raise
+        except Exception as error:  # a window going away mid-look; look again
+            last_error = error
+        if time.monotonic() > deadline:
+            detail = f" (last error: {last_error})" if last_error else ""
+            raise Failure(f"waited {seconds} s for {what() if callable(what) else what}{detail}")
+        time.sleep(0.1)
+
+
+class Program:
+    """The running cennik as the accessibility bus shows it."""
+
+    def __init__(self, path, home):
+        environment = dict(os.environ)
+        environment.update(
+            HOME=home,
+            LC_ALL="C.UTF-8",
+            QT_QPA_PLATFORM="xcb",
+            QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+        )
+        self.process = subprocess.Popen([path], env=environment)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+
+    def application(self):
+        if self.process.poll() is not None:
+            raise Failure(f"the program ended early with code {self.process.returncode}")
+        desktop = pyatspi.Registry.getDesktop(0)
+        for index in range(desktop.childCount):
+            candidate = desktop.getChildAtIndex(index)
+            if candidate is not None and candidate.get_process_id() == self.process.pid:
+                return candidate
+        return None
+
+    def windows(self):
+        """The shown top-level windows and message boxes."""
+        application = self.application()
+        if application is None:
+            return []
+        shown = []
+        for index in range(application.childCount):
+            window = application.getChildAtIndex(index)
+            if window is not None and window.getState().contains(pyatspi.STATE_SHOWING):
+                shown.append(window)
+        return shown
+
+    def window(self, title):
+        return wait_for(f'the window "{title}"',
+                        lambda: next((w for w in self.windows() if w.name == title), None))
+
+    def gone(self, title):
+        wait_for(f'the window "{title}" to close',
+                 lambda: all(w.name != title for w in self.windows()))
+
+    def box(self, text):
+        """The message box showing the text, once it is there."""
+        def probe():
+            for window in self.windows():
+                if window.getRoleName() == "alert" and any(
+                        c.getRoleName() == "label" and c.name == text for c in descendants(window)):
+                    return window
+            return None
+        return wait_for(f'a message box saying "{text}"', probe)
+
+    def focus(self):
+        """The controls that have the keyboard focus, as (role, name): an
+        editable list and its field have it together."""
+        return {(control.getRoleName(), control.name)
+                for window in self.windows() for control in descendants(window)
+                if control.getState().contains(pyatspi.STATE_FOCUSED)}
+
+    def ended(self):
+        try:
+            return self.process.wait(STEP_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the program was still running {STEP_SECONDS} s after the last answer")
+
+
+def descendants(root):
+    for index in range(root.childCount):
+        child = root.getChildAtIndex(index)
+        if child is None:
+            continue
+        yield child
+        yield from descendants(child)
+
+
+def control(window, role, name):
+    """The shown control of the window with that role ("push button") and name."""
+    def probe():
+        for candidate in descendants(window):
+            if (candidate.getRoleName() == role and candidate.name == name
+                    and candidate.getState().contains(pyatspi.STATE_SHOWING)):
+                return candidate
+        return None
+    return wait_for(f'a {role} named "{name}" in "{window.name}"', probe)
+
+
+def text_of(accessible):
+    return accessible.queryText().getText(0, -1)
+
+
+def wait_text(accessible, expected):
+    wait_for(lambda: f'"{accessible.name}" to show "{expected}" (it shows "{text_of(accessible)}")',
+             lambda: text_of(accessible) == expected)
+
+
+def act(accessible, action, asks=False):
+    """Does the control's action. asks: the action opens a question. Qt
+    answers a menu command's action only when the command has run, here once
+    the question is answered, so the call times out (see main) and the next
+    step looks for the question itself."""
+    actions = accessible.queryAction()
+    names = [actions.getName(i) for i in range(actions.nActions)]
+    if action not in names:
+        raise Failure(f'"{accessible.name}" offers {names}, not {action}')
+    try:
+        actions.doAction(names.index(action))
+    except GLib.GError as error:
+        if not (asks and "Did not receive a reply" in str(error)):
+            raise
+
+
+# Keyboard --------------------------------------------------------------------
+
+def keys(*names):
+    subprocess.run(["xdotool", "key", "--clearmodifiers", *names], check=True)
+
+
+def type_text(text):
+    subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
+
+
+def answer(box, key):
+    """Presses the key in the message box, once it has the keyboard."""
+    wait_for(f'the message box "{box.name}" to take the keyboard',
+             lambda: box.getState().contains(pyatspi.STATE_ACTIVE))
+    keys(key)
+
+
+def focus_is(program, role, name):
+    wait_for(f'the focus on the {role} "{name}"', lambda: (role, name) in program.focus())
+
+
+def tab_to(program, role, name, most=40):
+    """Tab, as the clerk does, until the control has the focus."""
+    for _ in range(most):
+        before = program.focus()
+        if (role, name) in before:
+            return
+        keys("Tab")
+        wait_for(f"the focus to move on from {sorted(before)}", lambda: program.focus() != before)
+    raise Failure(f'{most} presses of Tab did not reach the {role} "{name}"')
+
+
+# The screen --------------------------------------------------------------------
+
+class Screen:
+    """The display's picture, which Xvfb keeps in a file (-fbdir)."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def red_pixels(self, accessible):
+        """How many pixels inside the control are clearly red."""
+        x, y, width, height = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        with open(self.path, "rb") as file:
+            data = file.read()
+        fields = struct.unpack(">25I", data[:100])
+        header_size, bits_per_pixel, bytes_per_line, colours = fields[0], fields[11], fields[12], fields[19]
+        if bits_per_pixel != 32:
+            raise Failure(f"the screen file has {bits_per_pixel} bits per pixel, not 32")
+        start = header_size + colours * 12
+        red = 0
+        # Inside the frame only: the window around the field is red too.
+        for row in range(y + 4, y + height - 4):
+            line = start + row * bytes_per_line
+            for column in range(x + 4, x + width - 4):
+                b, g, r = data[line + column * 4: line + column * 4 + 3]
+                if r > 200 and g < 90 and b < 90:
+                    red += 1
+        return red
+
+
+# The visit ------------------------------------------------------------------------
+
+EXPECTED_FILE = ("Electronic Proces of Auto Service Dralewin\r\n"
+                 "Author: Edmir Dralewin\r\n"
+                 "\r\n\r\n\r\n"
+                 "Total within benefit is 540 zlotys.\r\n"
+                 "The price for Dralewin.\r\n").encode("utf-8")
+
+
+def visit(program, by_keyboard, home, screen, step):
+    step("the language box")
+    box = program.box("Wybierz jezyk / choose your language / Wahlen Sie Ihre Sprache")
+    if by_keyboard:
+        answer(box, "Return")
+    else:
+        act(control(box, "push button", "OK"), "Press")
+    start = program.window("Form1")
+
+    step("English and a name")
+    if by_keyboard:
+        # The name field has the focus, and its prompt is its name.
+        focus_is(program, "text", "Podaj swoje imię:")
+        type_text("Ann")
+        keys("Tab")
+        focus_is(program, "radio button", "English")
+        keys("space")
+        name = control(start, "text", "Just put down Your name:")
+        wait_text(name, "Ann")
+        keys("Return")
+    else:
+        act(control(start, "radio button", "English"), "Toggle")
+        name = control(start, "text", "Just put down Your name:")
+        name.queryEditableText().setTextContents("Ann")
+        act(control(start, "push button", "OK"), "Press")
+    main = program.window("Form2")
+    program.gone("Form1")
+    labels = [c.name for c in descendants(main) if c.getRoleName() == "label"]
+    if not any(label.startswith("Welcome Ann. You were logged on ") for label in labels):
+        raise Failure(f"no English greeting for Ann among the labels {labels}")
+
+    step("Roof and Hood, and the total")
+    for item in ("Roof", "Hood"):
+        box = control(main, "check box", item)
+        if by_keyboard:
+            tab_to(program, "check box", item)
+            keys("space")
+        else:
+            act(box, "Toggle")
+        wait_for(f'"{item}" ticked', lambda: box.getState().contains(pyatspi.STATE_CHECKED))
+        wait_text(control(main, "text", item), "300")
+    total = control(main, "text", "Total")
+    if by_keyboard:
+        keys("Return")  # Total is the window's default button
+    else:
+        act(control(main, "push button", "Total"), "Press")
+    wait_text(total, "600")
+    if screen.red_pixels(total):
+        raise Failure("the total is red before any discount")
+
+    step("the discount for Dralewin")
+    if by_keyboard:
+        tab_to(program, "push button", "Benefit")
+        keys("Return")
+    else:
+        act(control(main, "push button", "Benefit"), "Press")
+    discount = program.window("Form4")
+    surname = control(discount, "text", "Put dowm Your surname:")
+    if by_keyboard:
+        focus_is(program, "text", "Put dowm Your surname:")
+        type_text("Dralewin")
+        wait_text(surname, "Dralewin")
+        keys("Return")
+    else:
+        surname.queryEditableText().setTextContents("Dralewin")
+        act(control(discount, "push button", "OK"), "Press")
+    found = program.box("Price with the benefit for Dralewin is given in the field total...")
+    if by_keyboard:
+        answer(found, "Return")
+    else:
+        act(control(found, "push button", "OK"), "Press")
+    program.gone("Form4")
+    wait_text(total, "540")
+    wait_for("the discounted total in red", lambda: screen.red_pixels(total) > 10)
+
+    step("File > Save to C: \\kosztorys")
+    open_menu(program, main, by_keyboard, "File", "alt+f", "Save", "s")
+    save = program.window("Form3")
+    drive = control(save, "text", "Drive")
+    path = control(save, "text", "File path")
+    if by_keyboard:
+        focus_is(program, "text", "Drive")
+        type_text("C:")
+        wait_text(drive, "C:")
+        keys("Tab")
+        focus_is(program, "text", "File path")
+        type_text("\\kosztorys")  # Tab selected the "\" already there
+        wait_text(path, "\\kosztorys")
+        keys("Return")  # Save is the window's default button
+    else:
+        drive.queryEditableText().setTextContents("C:")
+        path.queryEditableText().setTextContents("\\kosztorys")
+        act(control(save, "push button", "Save"), "Press")
+    program.gone("Form3")
+    saved = os.path.join(home, "kosztorys.txt")
+    wait_for(f"the file {saved}", lambda: os.path.exists(saved))
+    with open(saved, "rb") as file:
+        written = file.read()
+    if written != EXPECTED_FILE:
+        raise Failure(f"the file holds {written!r}, not {EXPECTED_FILE!r}")
+
+    step("File > Quit, Yes, then No to saving")
+    open_menu(program, main, by_keyboard, "File", "alt+f", "Quit", "q", asks=True)
+    sure = program.box("Are you sure?")
+    if by_keyboard:
+        answer(sure, "Return")  # Yes
+    else:
+        act(control(sure, "push button", "Yes"), "Press")
+    again = program.box("Do you want to save it?")
+    if by_keyboard:
+        answer(again, "Escape")  # No
+    else:
+        act(control(again, "push button", "No"), "Press")
+    code = program.ended()
+    if code != 0:
+        raise Failure(f"the program ended with code {code}")
+
+
+def open_menu(program, window, by_keyboard, menu, menu_keys, command, command_key, asks=False):
+    if by_keyboard:
+        wait_for(f'"{window.name}" to take the keyboard again',
+                 lambda: window.getState().contains(pyatspi.STATE_ACTIVE))
+        keys(menu_keys)
+    else:
+        act(control(window, "menu item", menu), "ShowMenu")
+    item = wait_for(f'"{command}" shown in the "{menu}" menu', lambda: shown_menu_item(program, command))
+    if by_keyboard:
+        keys(command_key)
+    else:
+        act(item, "Press", asks)
+
+
+def shown_menu_item(program, name):
+    for window in program.windows():
+        for candidate in descendants(window):
+            if (candidate.getRoleName() == "menu item" and candidate.name == name
+                    and candidate.getState().contains(pyatspi.STATE_SHOWING)
+                    and candidate.parent.getRoleName() == "popup menu"):
+                return candidate
+    return None
+
+
+class Step:
+    """Says which step is under way, so a failure names it."""
+
+    def __init__(self):
+        self.name = "starting"
+        self.began = time.monotonic()
+
+    def __call__(self, name):
+        self.name = name
+        print(f"  {time.monotonic() - self.began:5.1f} s  {name}", flush=True)
+
+
+def main():
+    path, how, home, screen_file = sys.argv[1:5]
+    if how not in ("accessible", "keyboard"):
+        sys.exit(f"unknown way of working: {how}")
+    # Every call to the program gets 2 s, from its start on: the library
+    # would otherwise wait up to 15 s for a young program, and a menu command
+    # that asks a question keeps its call open until it is answered.
+    Atspi.set_timeout(2000, 0)
+    step = Step()
+    program = Program(path, home)
+    try:
+        visit(program, how == "keyboard", home, Screen(screen_file), step)
+    except Failure as failure:
+        print(f"FAILED ({how}) at {step.name}: {failure}", file=sys.stderr, flush=True)
+        return 1
+    except Exception:
+        print(f"FAILED ({how}) at {step.name}, unexpectedly:", file=sys.stderr, flush=True)
+        raise
+    finally:
+        program.stop()
+    step("done")
+    print(f"the visit ({how}) went through")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

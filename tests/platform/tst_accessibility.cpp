@@ -1,0 +1,274 @@
+#include "discount/form4.h"
+#include "output/form3.h"
+#include "platform/picture.h"
+#include "scripteddesktop.h"
+#include "shown.h"
+#include "visit.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QLabel>
+#include <QTest>
+
+namespace {
+// What a screen reader reads for the control.
+QString nameOf(QObject* control)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+    return face ? face->text(QAccessible::Name) : QStringLiteral("<no interface>");
+}
+
+// All four windows, reached as the user reaches them in the language of the flag.
+struct AllWindows {
+    ScriptedDesktop desktop;
+    Forms forms{desktop};
+
+    explicit AllWindows(const char* flag)
+    {
+        Form2& main = visit::openMainWindow(forms, flag);
+        QTest::mouseClick(main.controls().rabat, Qt::LeftButton);
+        main.controls().zapisz->trigger();
+    }
+
+    QWidget* window(const QString& name)
+    {
+        QWidget* const windows[] = {&forms.form1(), &forms.form2(), &forms.form3(), &forms.form4()};
+        for (QWidget* window : windows) {
+            if (window->objectName() == name)
+                return window;
+        }
+        return nullptr;
+    }
+};
+
+// The controls that show no text of their own, and what they are called.
+struct Named {
+    const char* window;
+    const char* control;
+    const char* polish;
+    const char* english;
+    const char* german;
+};
+const Named namedControls[] = {
+    {"Form1", "Image1", "Litera A", "Letter A", "Buchstabe A"},
+    {"Form1", "Image2", "Litera S", "Letter S", "Buchstabe S"},
+    {"Form1", "Image3", "Litera D", "Letter D", "Buchstabe D"},
+    {"Form1", "Image4", "Flaga Wielkiej Brytanii", "Flag of the United Kingdom", "Flagge des Vereinigten Königreichs"},
+    {"Form1", "Image5", "Flaga Niemiec", "Flag of Germany", "Flagge Deutschlands"},
+    {"Form1", "Image6", "Flaga Polski", "Flag of Poland", "Flagge Polens"},
+    // Each language in itself, so that a reader finds theirs in any language.
+    {"Form1", "Option1", "English", "English", "English"},
+    {"Form1", "Option2", "Deutsch", "Deutsch", "Deutsch"},
+    {"Form1", "Option3", "Polski", "Polski", "Polski"},
+    {"Form1", "txtimie", "Podaj swoje imię:", "Just put down Your name:", "Geben Sie bitten Ihre Name ein:"},
+    {"Form2", "Image1", "Litera A", "Letter A", "Buchstabe A"},
+    {"Form2", "Image4", "Rysunek samochodu", "Car drawing", "Autozeichnung"},
+    {"Form2", "Text1", "Dach", "Roof", "Dach"},
+    {"Form2", "Text2", "pokrywa silnika", "Hood", "Motorhaube"},
+    {"Form2", "Text3", "Przedni błotnik", "Front wing", "Vonne Kotflugel"},
+    {"Form2", "Text4", "Tylny blotnik", "Back wing", "Hinten Kotflugel"},
+    {"Form2", "Text5", "Tylna klapa", "Boot", "Kofferklappe"},
+    {"Form2", "Text6", "Zderzak", "Bumper", "Stosstange"},
+    {"Form2", "Text7", "Próg", "Sill", "Schwelle"},
+    {"Form2", "Text8", "Lakierowanie całego samochodu", "Painting all the car", "Ganz Auto zu lackieren"},
+    {"Form2", "Text9", "Wymiana szyby", "Change the window", "Scheibe zu wechseln"},
+    {"Form2", "Text10", "1 R/h", "One hour work", "Arbeitsstunde"},
+    {"Form2", "Text11", "Wtrysk lakierniczy 10 dcm2", "Painting (injection) 10dm3", "Lakierung 10dm3"},
+    {"Form2", "Text13", "Drzwi", "Door", "Tuere"},
+    {"Form2", "Text12", "Razem", "Total", "Zusammen"},
+    {"Form4", "Image3", "Litera D", "Letter D", "Buchstabe D"},
+    {"Form4", "nazwiskoa", "Podaj swoje nazwisko:", "Put dowm Your surname:", "Schreiben Sie bitte Ihre Nachname ein:"},
+    {"Form3", "combo1", "Dysk", "Drive", "Laufwerk"},
+    {"Form3", "txtdysk", "Ścieżka pliku", "File path", "Dateipfad"},
+};
+
+// The roles of what a user reads or works; containers and the drive list's
+// drop-down need no name of their own.
+bool isControl(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::StaticText:
+    case QAccessible::Graphic:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::PushButton:
+    case QAccessible::EditableText:
+    case QAccessible::ComboBox:
+    case QAccessible::MenuItem:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The text a control shows itself, if any.
+QString ownText(QObject* object)
+{
+    if (auto* label = qobject_cast<QLabel*>(object))
+        return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(object))
+        return shown(button->text());
+    if (auto* action = qobject_cast<QAction*>(object))
+        return shown(action->text());
+    return {};
+}
+
+void collectControls(QAccessibleInterface* face, QList<QAccessibleInterface*>& found)
+{
+    for (int i = 0; i < face->childCount(); ++i) {
+        QAccessibleInterface* child = face->child(i);
+        if (!child)
+            continue;
+        if (isControl(child->role()))
+            found << child;
+        collectControls(child, found);
+    }
+}
+} // namespace
+
+class TestAccessibility : public QObject {
+    Q_OBJECT
+
+private slots:
+    void controlsWithoutTextAreNamedInTheLanguage_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("polish");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("german");
+        for (const Named& named : namedControls) {
+            QTest::addRow("%s %s", named.window, named.control)
+                << named.window << named.control << QString::fromUtf8(named.polish)
+                << QString::fromUtf8(named.english) << QString::fromUtf8(named.german);
+        }
+    }
+    void controlsWithoutTextAreNamedInTheLanguage()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, control);
+        QFETCH(QString, polish);
+        QFETCH(QString, english);
+        QFETCH(QString, german);
+        const std::pair<const char*, QString> languages[] = {
+            {visit::polish, polish}, {visit::english, english}, {visit::german, german}};
+        for (const auto& [flag, name] : languages) {
+            AllWindows all(flag);
+            QWidget* widget = all.window(window)->findChild<QWidget*>(control);
+            QVERIFY(widget);
+            QCOMPARE(nameOf(widget), name);
+        }
+    }
+
+    void startWindowFollowsEachFlagClicked()
+    {
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        forms.start();
+        Form1& start = forms.form1();
+        const auto names = [&start] {
+            QStringList all;
+            for (const char* control : {"Image1", "Image4", "Image6", "txtimie"})
+                all << nameOf(start.findChild<QWidget*>(control));
+            return all;
+        };
+        // Before a flag is chosen it speaks Polish, the language it was designed in.
+        QCOMPARE(names(), (QStringList{"Litera A", "Flaga Wielkiej Brytanii", "Flaga Polski", "Podaj swoje imię:"}));
+        QTest::mouseClick(start.controls().Option2, Qt::LeftButton);
+        QCOMPARE(names(), (QStringList{"Buchstabe A", "Flagge des Vereinigten Königreichs", "Flagge Polens",
+                                       "Geben Sie bitten Ihre Name ein:"}));
+        QTest::mouseClick(start.controls().Option1, Qt::LeftButton);
+        QCOMPARE(names(),
+                 (QStringList{"Letter A", "Flag of the United Kingdom", "Flag of Poland", "Just put down Your name:"}));
+    }
+
+    // A caption is the name, as the user reads it; a control without one has a
+    // name, and a picture is a graphic.
+    void everyControlIsNamed_data()
+    {
+        QTest::addColumn<QString>("flag");
+        QTest::newRow("Polish") << visit::polish;
+        QTest::newRow("English") << visit::english;
+        QTest::newRow("German") << visit::german;
+    }
+    void everyControlIsNamed()
+    {
+        QFETCH(QString, flag);
+        AllWindows all(qPrintable(flag));
+        for (const char* window : {"Form1", "Form2", "Form3", "Form4"}) {
+            QList<QAccessibleInterface*> controls;
+            collectControls(QAccessible::queryAccessibleInterface(all.window(window)), controls);
+            QVERIFY(controls.size() >= 3);
+            for (QAccessibleInterface* control : controls) {
+                const QString what = QStringLiteral("%1 %2").arg(window, control->object()->objectName());
+                const QString name = control->text(QAccessible::Name);
+                QVERIFY2(!name.isEmpty(), qPrintable(what + " has no name"));
+                const QString text = ownText(control->object());
+                if (!text.isEmpty())
+                    QVERIFY2(name == text, qPrintable(what + " is called \"" + name + "\" over its text \"" + text + '"'));
+            }
+            for (platform::Picture* picture : all.window(window)->findChildren<platform::Picture*>())
+                QCOMPARE(QAccessible::queryAccessibleInterface(picture)->role(), QAccessible::Graphic);
+        }
+    }
+
+    // A screen reader's toggle must do what a click does: the windows act on clicks.
+    void toggleActionOnAJobPutsItsPrice_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("slot");
+        QTest::addColumn<QString>("price");
+        QTest::newRow("roof") << "dach" << "Text1" << "300";
+        QTest::newRow("door") << "drzwi" << "Text13" << "200";
+    }
+    void toggleActionOnAJobPutsItsPrice()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, slot);
+        QFETCH(QString, price);
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        Form2& main = visit::openMainWindow(forms);
+        auto* box = main.findChild<QCheckBox*>(item);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(box);
+        QAccessibleActionInterface* actions = face->actionInterface();
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(box->isChecked());
+        QVERIFY(face->state().checked);
+        QCOMPARE(main.findChild<QLineEdit*>(slot)->text(), price);
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(!face->state().checked);
+        QCOMPARE(main.findChild<QLineEdit*>(slot)->text(), QStringLiteral("0"));
+    }
+
+    void toggleActionOnAFlagChoosesTheLanguage_data()
+    {
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("prompt");
+        QTest::newRow("English") << visit::english << "Just put down Your name:";
+        QTest::newRow("German") << visit::german << "Geben Sie bitten Ihre Name ein:";
+        QTest::newRow("Polish") << visit::polish << "Podaj swoje imię:";
+    }
+    void toggleActionOnAFlagChoosesTheLanguage()
+    {
+        QFETCH(QString, flag);
+        QFETCH(QString, prompt);
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        forms.start();
+        Form1& start = forms.form1();
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(start.findChild<QRadioButton*>(flag));
+        QCOMPARE(face->role(), QAccessible::RadioButton);
+        face->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(face->state().checked);
+        QVERIFY(start.language());
+        QCOMPARE(start.controls().Label1->text(), prompt);
+        QVERIFY(start.controls().cmdok->isVisible());
+    }
+};
+
+QTEST_MAIN(TestAccessibility)
+#include "tst_accessibility.moc"
