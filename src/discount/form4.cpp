@@ -4,6 +4,7 @@
 #include "platform/desktop.h"
 #include "platform/forms.h"
 #include "platform/look.h"
+#include "platform/oneline.h"
 #include "platform/picture.h"
 #include "pricelist/form2.h"
 #include "startup/form1.h"
@@ -36,8 +37,7 @@ Form4::Form4(Forms& forms)
     setupUi(this);
     platform::dressWindow(this);
     platform::removeControlBox(this);
-    // Enter in the surname field confirms it.
-    platform::makeDefaultButton(Command1);
+    platform::keepOnOneLine(nazwiskoa);
     // The prompt names the surname field, in whichever language it speaks.
     nazwisko->setBuddy(nazwiskoa);
     platform::namePictures(this, platform::Language::Polish);

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "platform/formwindow.h"
 #include "ui_form4.h"
 
-#include <QWidget>
 
 class Forms;
 
 // The discount window: asks for the customer's surname, and a regular
 // customer's takes 10 % off the total of the main window.
-class Form4 : public QWidget, private Ui::Form4 {
+class Form4 : public platform::FormWindow, private Ui::Form4 {
     Q_OBJECT
 
 public:

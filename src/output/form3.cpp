@@ -6,6 +6,7 @@
 #include "platform/desktop.h"
 #include "platform/forms.h"
 #include "platform/look.h"
+#include "platform/oneline.h"
 #include "pricelist/form2.h"
 #include "startup/form1.h"
 
@@ -30,8 +31,8 @@ Form3::Form3(Forms& forms)
     platform::dressWindow(this);
     // A close box, but no minimise or maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    // Enter saves.
-    platform::makeDefaultButton(cmdzapisz);
+    platform::keepOnOneLine(combo1->lineEdit());
+    platform::keepOnOneLine(txtdysk);
     nameFields(platform::Language::Polish);
     combo1->setFocus();
 

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "platform/formwindow.h"
 #include "platform/language.h"
 #include "ui_form3.h"
 
-#include <QWidget>
 
 class Forms;
 
 // The save window: a drive from the list and the rest of the path; its button
 // writes the estimate summary as a short text file.
-class Form3 : public QWidget, private Ui::Form3 {
+class Form3 : public platform::FormWindow, private Ui::Form3 {
     Q_OBJECT
 
 public:

@@ -11,6 +11,8 @@ namespace {
 int showBox(QMessageBox::Icon icon, const QString& prompt, QMessageBox::StandardButtons buttons)
 {
     QMessageBox box(icon, QString::fromUtf16(applicationTitle), prompt, buttons, QApplication::activeWindow());
+    // Prompts carry what the user typed and what the system said: never markup.
+    box.setTextFormat(Qt::PlainText);
     if (buttons & QMessageBox::Yes) {
         // Some desktops put the focus on No; Enter must mean Yes.
         box.setDefaultButton(QMessageBox::Yes);

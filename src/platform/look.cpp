@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
-#include <QShortcut>
 #include <QWidget>
 
 namespace platform {
@@ -77,21 +76,6 @@ void dressWindow(QWidget* window)
 void removeControlBox(QWidget* window)
 {
     window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-}
-
-void makeDefaultButton(QPushButton* button)
-{
-    button->setDefault(true);
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), button->window());
-        QObject::connect(shortcut, &QShortcut::activated, button, [button] {
-            // As in a dialog, a button that has the focus takes Enter for itself.
-            auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
-            QPushButton* pressed = focused && focused->window() == button->window() ? focused : button;
-            if (pressed->isVisible() && pressed->isEnabled())
-                pressed->click();
-        });
-    }
 }
 
 } // namespace platform

@@ -1,6 +1,5 @@
 #pragma once
 
-class QPushButton;
 class QWidget;
 
 namespace platform {
@@ -16,9 +15,5 @@ void dressWindow(QWidget* window);
 
 // Removes the close, minimise and maximise buttons, keeping the title bar.
 void removeControlBox(QWidget* window);
-
-// Makes Enter anywhere in the button's window press it, as in a dialog; Enter
-// on another button of the window presses that one.
-void makeDefaultButton(QPushButton* button);
 
 } // namespace platform

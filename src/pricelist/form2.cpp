@@ -25,8 +25,6 @@ Form2::Form2(Forms& forms)
     platform::removeControlBox(this);
     // The form gives the client area; the menu bar comes on top of it.
     resize(width(), height() + menuBar()->sizeHint().height());
-    // Enter adds up the ticked jobs.
-    platform::makeDefaultButton(Command1);
     nameControls(Language::Polish);
 
     connect(dach, &QCheckBox::clicked, this, &Form2::dach_Click);

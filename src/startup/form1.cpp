@@ -3,6 +3,7 @@
 #include "platform/desktop.h"
 #include "platform/forms.h"
 #include "platform/look.h"
+#include "platform/oneline.h"
 #include "platform/picture.h"
 #include "platform/toolkitlanguage.h"
 #include "pricelist/form2.h"
@@ -19,8 +20,7 @@ Form1::Form1(Forms& forms)
     setupUi(this);
     platform::dressWindow(this);
     platform::removeControlBox(this);
-    // Enter takes the name once a language is chosen; OK is hidden before.
-    platform::makeDefaultButton(cmdok);
+    platform::keepOnOneLine(txtimie);
     // The prompt names the name field, in whichever language it speaks.
     Label1->setBuddy(txtimie);
     // Until a flag is chosen, the window speaks Polish, as it was designed. The

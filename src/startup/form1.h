@@ -1,16 +1,16 @@
 #pragma once
 
+#include "platform/formwindow.h"
 #include "platform/language.h"
 #include "ui_form1.h"
 
-#include <QWidget>
 #include <optional>
 
 class Forms;
 
 // The start window: the language is chosen by its flag buttons, which keep
 // the choice for the whole run, and a first name may be typed for the greeting.
-class Form1 : public QWidget, private Ui::Form1 {
+class Form1 : public platform::FormWindow, private Ui::Form1 {
     Q_OBJECT
 
 public:

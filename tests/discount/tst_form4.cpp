@@ -76,6 +76,10 @@ private slots:
         QTest::addColumn<QStringList>("totals");
         QTest::newRow("Polish") << "pl_PL" << QStringList{"540", "486", "437,4", "393,66"};
         QTest::newRow("English") << "en_GB" << QStringList{"540", "486", "437.4", "393.66"};
+        // Arabic and Persian write the decimal separator U+066B, with the digits 0-9.
+        const QString arabicPoint = QString::fromUtf16(u"\u066B");
+        QTest::newRow("Arabic") << "ar_EG" << QStringList{"540", "486", "437" + arabicPoint + "4", "393" + arabicPoint + "66"};
+        QTest::newRow("Persian") << "fa_IR" << QStringList{"540", "486", "437" + arabicPoint + "4", "393" + arabicPoint + "66"};
     }
     void everyConfirmationTakesTenPercentMore()
     {

@@ -13,7 +13,10 @@ keyboard:   the same visit typed on the keyboard with xdotool; the
 
 The visit: English, a name, Roof and Hood, Total (600), the discount window
 with "Dralewin" (540, in red), File > Save to "C:" "\\kosztorys", the seven
-lines of the file, then File > Quit, Yes and No, and the program has ended.
+lines of the file, then File > Quit and Yes; and the program has ended, after
+No to saving (accessible), or after Yes and a save to "C:" "\\oferta"
+(keyboard). On the keyboard the drive is picked from the open drop-down list
+both times: the Return that picks it must neither save nor end the program.
 """
 
 import os
@@ -187,6 +190,38 @@ def answer(box, key):
     keys(key)
 
 
+def saved_files(home):
+    """The files in the home folder, hidden ones too, with their times."""
+    return {entry.name: entry.stat().st_mtime_ns for entry in os.scandir(home) if entry.is_file()}
+
+
+def pick_from_list(program, window, home, drive, entry):
+    """Opens the drop-down list of the focused drive field, walks to the
+    entry with the arrow keys and picks it with Return; the Return must only
+    pick it: nothing is saved, the window stays and the program runs on."""
+    before = saved_files(home)
+    keys("alt+Down")
+    wait_for("the drive list to open", lambda: any(role == "list item" for role, _ in program.focus()))
+    for _ in range(20):
+        if ("list item", entry) in program.focus():
+            break
+        current = program.focus()
+        keys("Down")
+        wait_for(f"the highlight to move on from {sorted(current)}", lambda: program.focus() != current)
+    else:
+        raise Failure(f'the arrow keys did not reach "{entry}" in the drive list')
+    keys("Return")
+    wait_text(drive, entry)
+    time.sleep(1)  # what a wrongly pressed Save would do, it has done by now
+    if program.process.poll() is not None:
+        raise Failure(f"picking {entry} from the list ended the program (code {program.process.returncode})")
+    if not window.getState().contains(pyatspi.STATE_SHOWING):
+        raise Failure(f"picking {entry} from the list closed the save window")
+    if saved_files(home) != before:
+        raise Failure(f"picking {entry} from the list saved: {sorted(set(saved_files(home).items()) - set(before.items()))}")
+    focus_is(program, "text", "Drive")
+
+
 def focus_is(program, role, name):
     wait_for(f'the focus on the {role} "{name}"', lambda: (role, name) in program.focus())
 
@@ -283,7 +318,9 @@ def visit(program, by_keyboard, home, screen, step):
         wait_text(control(main, "text", item), "300")
     total = control(main, "text", "Total")
     if by_keyboard:
-        keys("Return")  # Total is the window's default button
+        # The price list has no default button: Enter presses the focused one.
+        tab_to(program, "push button", "Total")
+        keys("Return")
     else:
         act(control(main, "push button", "Total"), "Press")
     wait_text(total, "600")
@@ -322,8 +359,7 @@ def visit(program, by_keyboard, home, screen, step):
     path = control(save, "text", "File path")
     if by_keyboard:
         focus_is(program, "text", "Drive")
-        type_text("C:")
-        wait_text(drive, "C:")
+        pick_from_list(program, save, home, drive, "C:")
         keys("Tab")
         focus_is(program, "text", "File path")
         type_text("\\kosztorys")  # Tab selected the "\" already there
@@ -350,7 +386,21 @@ def visit(program, by_keyboard, home, screen, step):
         act(control(sure, "push button", "Yes"), "Press")
     again = program.box("Do you want to save it?")
     if by_keyboard:
-        answer(again, "Escape")  # No
+        answer(again, "Return")  # Yes
+        step("saving for quitting, to C: \\oferta")
+        save = program.window("Form3")
+        drive = control(save, "text", "Drive")
+        path = control(save, "text", "File path")
+        wait_for('"Form3" to take the keyboard', lambda: save.getState().contains(pyatspi.STATE_ACTIVE))
+        tab_to(program, "text", "Drive")
+        pick_from_list(program, save, home, drive, "C:")
+        keys("Tab")
+        focus_is(program, "text", "File path")
+        type_text("\\oferta")
+        wait_text(path, "\\oferta")
+        keys("Return")
+        quoted = os.path.join(home, "oferta.txt")
+        wait_for(f"the file {quoted}", lambda: os.path.exists(quoted))
     else:
         act(control(again, "push button", "No"), "Press")
     code = program.ended()

@@ -24,6 +24,11 @@ private slots:
         QTest::newRow("zero") << "pl_PL" << 0.0 << "0";
         QTest::newRow("negative zero") << "pl_PL" << -0.0 << "0";
         QTest::newRow("repeated discount") << "de_DE" << 354.294 << "354,294";
+        // Digits 0-9 everywhere; the decimal separator is the locale's.
+        QTest::newRow("ar fraction") << "ar_EG" << 437.4 << QString::fromUtf16(u"437\u066B4");
+        QTest::newRow("ar whole") << "ar_EG" << 4070.0 << "4070";
+        QTest::newRow("fa fraction") << "fa_IR" << 393.66 << QString::fromUtf16(u"393\u066B66");
+        QTest::newRow("fa whole") << "fa_IR" << 750.0 << "750";
     }
     void writesAndReadsBack()
     {

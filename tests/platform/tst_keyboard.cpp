@@ -3,7 +3,9 @@
 #include "scripteddesktop.h"
 #include "visit.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -63,6 +65,12 @@ private slots:
     {
         QVERIFY(m_home.isValid());
         qputenv("HOME", m_home.path().toLocal8Bit());
+    }
+
+    void cleanup()
+    {
+        QDir(m_home.path()).removeRecursively();
+        QDir().mkpath(m_home.path());
     }
 
     void tabGoesInTheWindowsOrder_data()
@@ -149,28 +157,37 @@ private slots:
             QVERIFY(forms.form2().controls().lblwitaj->text().startsWith(QStringLiteral("Welcome Ann.")));
     }
 
-    void enterOnThePriceList_data()
+    // The price list has no default button: Enter, like Space, presses only
+    // the button that has the focus. An Enter too many after a discount must
+    // not quietly total again and undo it.
+    void enterOnThePriceListAfterADiscount_data()
     {
         QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
         QTest::addColumn<QString>("total");
         QTest::addColumn<bool>("discountWindow");
-        QTest::newRow("on a job: the total") << "maska" << "600" << false;
-        QTest::newRow("on the total field: the total") << "Text12" << "600" << false;
-        QTest::newRow("on the discount button: that button") << "rabat" << "0" << true;
+        QTest::newRow("Return on a job: nothing") << "maska" << int(Qt::Key_Return) << "540" << false;
+        QTest::newRow("keypad Enter on a job: nothing") << "maska" << int(Qt::Key_Enter) << "540" << false;
+        QTest::newRow("Return on the total field: nothing") << "Text12" << int(Qt::Key_Return) << "540" << false;
+        QTest::newRow("Return on the total button: the total") << "Command1" << int(Qt::Key_Return) << "600" << false;
+        QTest::newRow("Space on the total button: the total") << "Command1" << int(Qt::Key_Space) << "600" << false;
+        QTest::newRow("Return on the discount button: that window") << "rabat" << int(Qt::Key_Return) << "540" << true;
     }
-    void enterOnThePriceList()
+    void enterOnThePriceListAfterADiscount()
     {
         QFETCH(QString, focus);
+        QFETCH(int, key);
         QFETCH(QString, total);
         QFETCH(bool, discountWindow);
         ScriptedDesktop desktop;
         Forms forms(desktop);
         Form2& main = visit::openMainWindow(forms);
-        visit::tick(main.controls().dach);
-        visit::tick(main.controls().maska);
+        visit::total(main, {"dach", "maska"});
+        visit::discount(forms, QStringLiteral("Dralewin"));
+        QCOMPARE(main.controls().Text12->text(), QStringLiteral("540"));
         QVERIFY(activate(main));
         main.findChild<QWidget*>(focus)->setFocus(Qt::TabFocusReason);
-        press(Qt::Key_Return);
+        press(Qt::Key(key));
         QCOMPARE(main.controls().Text12->text(), total);
         QCOMPARE(forms.form4().isVisible(), discountWindow);
     }
@@ -189,6 +206,75 @@ private slots:
         press(Qt::Key_Return);
         QVERIFY(QFile::exists(m_home.filePath(QStringLiteral("kosztorys.txt"))));
         QVERIFY(!save.isVisible());
+        QCOMPARE(save.controls().combo1->count(), 16); // a typed drive is not added to the list
+    }
+
+    // Escape does what the close box does: nothing where there is none, and
+    // in the save window it closes it, giving the price list back.
+    void escapeDoesWhatTheCloseBoxDoes_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("stays");
+        QTest::newRow("start") << "Form1" << true;
+        QTest::newRow("discount") << "Form4" << true;
+        QTest::newRow("save") << "Form3" << false;
+    }
+    void escapeDoesWhatTheCloseBoxDoes()
+    {
+        QFETCH(QString, window);
+        QFETCH(bool, stays);
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        QWidget& shown = open(forms, window);
+        QVERIFY(activate(shown));
+        press(Qt::Key_Escape);
+        QCOMPARE(shown.isVisible(), stays);
+        if (!stays)
+            QVERIFY(forms.form2().isVisible());
+    }
+
+    // The Return that picks an entry of the open drive list only picks it;
+    // Enter afterwards saves, and while quitting the program ends only then.
+    void pickingADriveFromTheOpenListOnlyPicksIt_data()
+    {
+        QTest::addColumn<bool>("quitting");
+        QTest::newRow("File, Save") << false;
+        QTest::newRow("File, Quit, Yes, Yes") << true;
+    }
+    void pickingADriveFromTheOpenListOnlyPicksIt()
+    {
+        QFETCH(bool, quitting);
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        Form2& main = visit::openMainWindow(forms, visit::english);
+        desktop.answers = {true, true};
+        (quitting ? main.controls().zakoncz : main.controls().zapisz)->trigger();
+        Form3& save = forms.form3();
+        QVERIFY(activate(save));
+        QCOMPARE(focusName(), QStringLiteral("combo1"));
+
+        press(Qt::Key_Down, Qt::AltModifier);
+        QWidget* list = QApplication::activePopupWidget();
+        QVERIFY(list);
+        auto* view = save.controls().combo1->view();
+        for (int i = 0; i < 16 && view->currentIndex().data().toString() != QLatin1String("C:"); ++i)
+            QTest::keyClick(view, Qt::Key_Down);
+        QCOMPARE(view->currentIndex().data().toString(), QStringLiteral("C:"));
+        QTest::keyClick(view, Qt::Key_Return);
+
+        QVERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(save.controls().combo1->currentText(), QStringLiteral("C:"));
+        QVERIFY(save.isVisible());
+        QVERIFY(!desktop.ended);
+        const QStringList saved = QDir(m_home.path()).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY2(saved.isEmpty(), qPrintable(saved.join(u' '))); // not even a hidden ".txt"
+
+        press(Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("\\kosztorys"));
+        press(Qt::Key_Return);
+        QVERIFY(QFile::exists(m_home.filePath(QStringLiteral("kosztorys.txt"))));
+        QVERIFY(!save.isVisible());
+        QCOMPARE(desktop.ended, quitting);
     }
 
     // Alt and the marked letter open a menu; the marked letter picks its command.

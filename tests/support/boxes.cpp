@@ -1,6 +1,8 @@
 #include "boxes.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QLabel>
 #include <QApplication>
 #include <QTest>
 
@@ -19,6 +21,9 @@ void BoxAnswerer::answer()
         return;
     const Answer next = m_answers.takeFirst();
     texts << box->text();
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    QAccessibleInterface* face = label ? QAccessible::queryAccessibleInterface(label) : nullptr;
+    shown << (face ? face->text(QAccessible::Name) : QString());
     titles << box->windowTitle();
     buttons << box->standardButtons();
     QStringList captions;

@@ -22,6 +22,7 @@ public:
     explicit BoxAnswerer(QList<Answer> answers);
 
     QStringList texts;  // the prompts of the boxes answered, in order
+    QStringList shown;  // the same as the boxes show them, and a screen reader reads them
     QStringList titles; // their captions
     QList<QMessageBox::StandardButtons> buttons; // the buttons each offered
     QList<QStringList> buttonTexts;               // and their captions
