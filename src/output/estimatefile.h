@@ -12,10 +12,16 @@
 QString resolveSavePath(const QString& drive, const QString& rest, const QString& home = QDir::homePath());
 
 struct WriteResult {
-    bool written = false;
-    QString reason; // the system's words when not written
+    enum class Outcome {
+        Written,
+        NotAFile, // the name is a folder, a device, a pipe, or a link to one: left as it was
+        Failed,
+    };
+    Outcome outcome = Outcome::Failed;
+    QString reason; // the system's words when it failed
 };
 
 // Writes the lines, each ended by CR LF, in UTF-8. Until the whole file is on
-// disk an existing file of that name is left as it was.
+// disk an existing file of that name is left as it was; then it is replaced at
+// once. A link to a file is written through; only a regular file is replaced.
 WriteResult writeEstimateFile(const QString& path, const QStringList& lines);

@@ -70,12 +70,16 @@ void Form3::cmdzapisz_Click()
     const QStringList lines = estimateFileLines(*language, m_forms.form2().controls().Text12->text(),
                                                 m_forms.form4().controls().nazwiskoa->text());
     const WriteResult result = writeEstimateFile(path, lines);
-    if (!result.written) {
+    if (result.outcome != WriteResult::Outcome::Written) {
+        const QString reason = result.outcome == WriteResult::Outcome::NotAFile
+            ? inLanguage(*language, u"to nie jest zwykły plik.", u"it is not a regular file.",
+                         u"das ist keine gewöhnliche Datei.")
+            : result.reason;
         // The window stays open with what was typed, for another try.
         m_forms.desktop().warn(inLanguage(*language, u"Nie udało się zapisać pliku %1:\n%2",
                                           u"The file %1 could not be saved:\n%2",
                                           u"Die Datei %1 konnte nicht gespeichert werden:\n%2")
-                                   .arg(path, result.reason));
+                                   .arg(path, reason));
         return;
     }
     hide();

@@ -12,6 +12,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <qplatformdefs.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -326,6 +329,93 @@ private slots:
         QVERIFY(visit.forms.form3().isVisible());
         QCOMPARE(kept, QByteArray("old quote"));
         QCOMPARE(left, (QStringList{"filler", "kosztorys.txt"})); // no temporary file left behind
+    }
+
+    // Only a regular file is ever replaced: a folder, a device node or a pipe
+    // of that name, or a link to one, is left as it was, and the user is told.
+    void targetsThatAreNoFileAreLeftAsTheyWere_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("linked"); // the name is a link to it
+        for (const char* kind : {"device", "pipe", "folder"}) {
+            QTest::addRow("%s", kind) << kind << false;
+            QTest::addRow("link to a %s", kind) << kind << true;
+        }
+    }
+    void targetsThatAreNoFileAreLeftAsTheyWere()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, linked);
+        const QString thing = m_home.filePath(QStringLiteral("thing"));
+        const QByteArray name = QFile::encodeName(thing);
+        if (kind == QLatin1String("device")) {
+            // The same device as /dev/null, made in the test's own folder.
+            if (mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                QSKIP("device nodes cannot be made here (needs root)");
+        } else if (kind == QLatin1String("pipe")) {
+            QCOMPARE(mkfifo(name.constData(), 0666), 0);
+        } else {
+            QVERIFY(QDir().mkdir(thing));
+        }
+        const QString path = m_home.filePath(QStringLiteral("kosztorys.txt"));
+        if (linked)
+            QVERIFY(QFile::link(thing, path));
+        else
+            QVERIFY(QFile::rename(thing, path));
+        QT_STATBUF before;
+        QCOMPARE(QT_LSTAT(QFile::encodeName(path).constData(), &before), 0);
+
+        Visit visit(visit::english);
+        visit.saveAs(QStringLiteral("C:"), QStringLiteral("\\kosztorys"));
+
+        QCOMPARE(visit.desktop.warned,
+                 QStringList{QStringLiteral("The file %1 could not be saved:\nit is not a regular file.").arg(path)});
+        QVERIFY(visit.forms.form3().isVisible());
+        QT_STATBUF after;
+        QCOMPARE(QT_LSTAT(QFile::encodeName(path).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        if (linked)
+            QCOMPARE(QFileInfo(path).symLinkTarget(), thing);
+        const QStringList left = QDir(m_home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QCOMPARE(left.size(), linked ? 2 : 1); // no temporary file left behind
+    }
+
+    void aLinkToAFileIsWrittenThrough()
+    {
+        const QString file = m_home.filePath(QStringLiteral("oferty/kosztorys-maj.txt"));
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QVERIFY(writeBytes(file, "old quote"));
+        QVERIFY(QFile::link(QStringLiteral("oferty/kosztorys-maj.txt"), m_home.filePath(QStringLiteral("kosztorys.txt"))));
+        Visit visit;
+        visit.saveAs(QStringLiteral("C:"), QStringLiteral("\\kosztorys"));
+        QVERIFY(visit.desktop.warned.isEmpty());
+        QVERIFY(QFileInfo(m_home.filePath(QStringLiteral("kosztorys.txt"))).isSymLink());
+        QVERIFY(fileBytes(file).startsWith("Elektroniczny cennik"));
+    }
+
+    // Every legal name saves, and saves again over itself, still replacing the
+    // old file at once.
+    void longNamesSaveAgainAndAgain_data()
+    {
+        QTest::addColumn<QString>("name"); // without ".txt"
+        QTest::newRow("249 bytes") << QString(245, u'k');
+        QTest::newRow("250 bytes") << QString(246, u'k');
+        QTest::newRow("255 bytes") << QString(251, u'k');
+        QTest::newRow("254 bytes of Polish letters") << QString(125, u'ż');
+    }
+    void longNamesSaveAgainAndAgain()
+    {
+        QFETCH(QString, name);
+        Visit visit(visit::english);
+        visit.saveAs(QStringLiteral("C:"), QLatin1Char('\\') + name);
+        visit.main.controls().dach->click();
+        visit.main.controls().Command1->click();
+        visit.saveAs(QStringLiteral("C:"), QLatin1Char('\\') + name);
+        QCOMPARE(visit.desktop.warned, QStringList{});
+        const QString path = m_home.filePath(name + QStringLiteral(".txt"));
+        QVERIFY(fileBytes(path).contains("Total within benefit is 300 zlotys.\r\n"));
+        QCOMPARE(QDir(m_home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});
     }
 
     void failureIsARealBox()
