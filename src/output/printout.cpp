@@ -2,48 +2,51 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
 
 using platform::inLanguage;
+using platform::PrintResult;
 
-PrintResult printOnDefaultPrinter(const QStringList& lines)
+PrintResult printLines(const QStringList& lines)
 {
-    // Without a default printer QPrinter would quietly write a PDF instead.
-    const QPrinterInfo target = QPrinterInfo::defaultPrinter();
-    if (target.isNull())
-        return {PrintResult::Outcome::NoPrinter, {}};
-
-    QPrinter printer(target, QPrinter::HighResolution);
-    printer.setDocName(QStringLiteral("Auto Serwis Dralewin"));
-    if (!printer.isValid() || printer.outputFormat() != QPrinter::NativeFormat)
-        return {PrintResult::Outcome::NoPrinter, {}};
-
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return {PrintResult::Outcome::Failed, {}};
-    const QFontMetricsF metrics(painter.font(), &printer);
-    const qreal left = 0;
-    qreal baseline = metrics.ascent();
-    for (const QString& line : lines) {
-        if (!line.isEmpty())
-            painter.drawText(QPointF(left, baseline), line);
-        baseline += metrics.lineSpacing();
-    }
-    if (!painter.end() || printer.printerState() == QPrinter::Error)
-        return {PrintResult::Outcome::Failed, {}};
-    return {PrintResult::Outcome::Printed, {}};
+    return platform::printOnDefaultPrinter(QStringLiteral("Auto Serwis Dralewin"), [&lines](QPainter& painter) {
+        const QFontMetricsF metrics(painter.font(), painter.device());
+        qreal baseline = metrics.ascent();
+        for (const QString& line : lines) {
+            if (!line.isEmpty())
+                painter.drawText(QPointF(0, baseline), line);
+            baseline += metrics.lineSpacing();
+        }
+    });
 }
 
 QString notPrintedMessage(platform::Language language, const PrintResult& result)
 {
-    if (result.outcome == PrintResult::Outcome::NoPrinter)
-        return inLanguage(language, u"Kosztorys nie został wydrukowany: nie ma drukarki domyślnej.",
-                          u"The estimate was not printed: there is no default printer.",
-                          u"Der Kostenvoranschlag wurde nicht gedruckt: es gibt keinen Standarddrucker.");
-    QString message = inLanguage(language, u"Kosztorys nie został wydrukowany: drukarka zgłosiła błąd.",
-                                 u"The estimate was not printed: the printer reported an error.",
-                                 u"Der Kostenvoranschlag wurde nicht gedruckt: der Drucker meldete einen Fehler.");
+    QString message;
+    switch (result.outcome) {
+    case PrintResult::Outcome::Printed:
+        break;
+    case PrintResult::Outcome::Held:
+        message = inLanguage(language, u"Kosztorys czeka w kolejce: drukarka jest wstrzymana.",
+                             u"The estimate is waiting: the printer is paused.",
+                             u"Der Kostenvoranschlag wartet: der Drucker ist angehalten.");
+        break;
+    case PrintResult::Outcome::NoPrinter:
+        message = inLanguage(language, u"Kosztorys nie został wydrukowany: nie ma drukarki domyślnej.",
+                             u"The estimate was not printed: there is no default printer.",
+                             u"Der Kostenvoranschlag wurde nicht gedruckt: es gibt keinen Standarddrucker.");
+        break;
+    case PrintResult::Outcome::Refused:
+        message = inLanguage(language, u"Kosztorys nie został wydrukowany: drukarka zgłosiła błąd.",
+                             u"The estimate was not printed: the printer reported an error.",
+                             u"Der Kostenvoranschlag wurde nicht gedruckt: der Drucker meldete einen Fehler.");
+        break;
+    case PrintResult::Outcome::NotAnswering:
+        message = inLanguage(language, u"Kosztorys nie został wydrukowany: usługa drukowania nie odpowiada.",
+                             u"The estimate was not printed: the print service is not answering.",
+                             u"Der Kostenvoranschlag wurde nicht gedruckt: der Druckdienst antwortet nicht.");
+        break;
+    }
+    // The print service's own words, when it gave any.
     if (!result.reason.isEmpty())
         message += QLatin1Char('\n') + result.reason;
     return message;

@@ -11,6 +11,7 @@ Forms::Forms(platform::Desktop& desktop)
     : m_desktop(desktop)
 {
     platform::useClassicFonts();
+    platform::paintWithoutPictureCache();
     platform::useAccessibleControls();
 }
 

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QPalette>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QWidget>
 
@@ -47,6 +48,11 @@ void useClassicFonts()
         return true;
     }();
     (void)done;
+}
+
+void paintWithoutPictureCache()
+{
+    QPixmapCache::setCacheLimit(0);
 }
 
 void dressWindow(QWidget* window)

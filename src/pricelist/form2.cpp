@@ -136,8 +136,8 @@ void Form2::drukuj_Click()
         return;
     const QStringList lines = estimatePrintout(*language, Text12->text(),
                                                m_forms.form4().controls().nazwiskoa->text(), desktop.now());
-    const PrintResult result = printOnDefaultPrinter(lines);
-    if (result.outcome != PrintResult::Outcome::Printed)
+    const platform::PrintResult result = printLines(lines);
+    if (result.outcome != platform::PrintResult::Outcome::Printed)
         desktop.warn(notPrintedMessage(*language, result));
 }
 

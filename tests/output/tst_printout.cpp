@@ -3,6 +3,9 @@
 #include "visit.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <csignal>
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
@@ -26,6 +29,53 @@ QString command(const QString& program, const QStringList& arguments)
         return {};
     return QString::fromUtf8(process.readAllStandardOutput());
 }
+
+bool succeeds(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+pid_t spoolerPid()
+{
+    QFile file(qEnvironmentVariable("CENNIK_SPOOLER_PID"));
+    return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
+}
+
+int jobsWaiting()
+{
+    return command(QStringLiteral("lpstat"), {"-o", "estimates"}).count(QLatin1Char('\n'));
+}
+
+// Counts the window's repaints while it is asked for one every 50 ms.
+class Repaints : public QObject {
+public:
+    explicit Repaints(QWidget& window)
+        : m_window(window)
+    {
+        window.installEventFilter(this);
+        connect(&m_ask, &QTimer::timeout, &window, qOverload<>(&QWidget::update));
+        m_ask.start(50);
+        m_clock.start();
+    }
+    int count() const { return m_count; }
+    qint64 elapsed() const { return m_clock.elapsed(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::Paint)
+            ++m_count;
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+    QTimer m_ask;
+    QElapsedTimer m_clock;
+    int m_count = 0;
+};
 
 int jobsEverQueued()
 {
@@ -114,11 +164,19 @@ class TestPrintout : public QObject {
 private slots:
     void initTestCase()
     {
-        if (spoolerOutput().isEmpty() || qEnvironmentVariableIsEmpty("CUPS_SERVER"))
+        if (spoolerOutput().isEmpty() || qEnvironmentVariableIsEmpty("CUPS_SERVER") || !spoolerPid())
             QFAIL("run me through CTest, which starts the print spooler");
     }
 
-    void cleanup() { QLocale::setDefault(QLocale::c()); }
+    void cleanup()
+    {
+        QLocale::setDefault(QLocale::c());
+        // The queue as the next test expects it, whatever a fault test left.
+        kill(spoolerPid(), SIGCONT);
+        command(QStringLiteral("cupsaccept"), {"estimates"});
+        command(QStringLiteral("cancel"), {"-a", "estimates"});
+        command(QStringLiteral("cupsenable"), {"estimates"});
+    }
 
     void printsTheNineteenLines_data()
     {
@@ -191,6 +249,64 @@ private slots:
         const double gap = surname.left - forWord.right;
         QVERIFY2(gap > 1.7 * oneBlank && gap < 2.3 * oneBlank,
                  qPrintable(QStringLiteral("one blank %1, gap %2").arg(oneBlank).arg(gap)));
+    }
+
+    // A queue that refuses jobs, one that holds them and a print service
+    // that has stopped answering: each is told, and none passes for printed.
+    void faultsAreToldAndNothingPassesForPrinted_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("message"); // the first line of what the user is told
+        QTest::addColumn<int>("held");        // jobs left waiting in the queue
+        QTest::newRow("refusing, English") << "refusing" << visit::english
+                                           << "The estimate was not printed: the printer reported an error." << 0;
+        QTest::newRow("paused, Polish") << "paused" << visit::polish
+                                        << "Kosztorys czeka w kolejce: drukarka jest wstrzymana." << 1;
+        QTest::newRow("paused, German") << "paused" << visit::german
+                                        << "Der Kostenvoranschlag wartet: der Drucker ist angehalten." << 1;
+        QTest::newRow("not answering, English")
+            << "not answering" << visit::english << "The estimate was not printed: the print service is not answering."
+            << 0;
+    }
+    void faultsAreToldAndNothingPassesForPrinted()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, flag);
+        QFETCH(QString, message);
+        QFETCH(int, held);
+        QFile::remove(spoolerOutput());
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        Form2& main = visit::openMainWindow(forms, qPrintable(flag));
+        visit::total(main, {"dach"});
+        const int before = jobsEverQueued();
+
+        if (fault == QLatin1String("refusing"))
+            QVERIFY(succeeds(QStringLiteral("cupsreject"), {"estimates"}));
+        else if (fault == QLatin1String("paused"))
+            QVERIFY(succeeds(QStringLiteral("cupsdisable"), {"estimates"}));
+        else
+            QCOMPARE(kill(spoolerPid(), SIGSTOP), 0);
+
+        // The window is asked to repaint all along; it must, while it waits.
+        Repaints repaints(main);
+        desktop.answers = {true};
+        main.controls().drukuj->trigger();
+        kill(spoolerPid(), SIGCONT);
+
+        QCOMPARE(desktop.warned.size(), 1);
+        const QStringList told = desktop.warned[0].split(QLatin1Char('\n'));
+        QCOMPARE(told[0], message);
+        if (fault == QLatin1String("refusing")) // the print service's own words follow
+            QVERIFY2(told.value(1).contains(QStringLiteral("not accepting jobs")), qPrintable(desktop.warned[0]));
+        if (fault == QLatin1String("not answering")) {
+            qInfo("told after %lld ms, with %d repaints meanwhile", repaints.elapsed(), repaints.count());
+            QVERIFY2(repaints.count() >= 20, qPrintable(QString::number(repaints.count())));
+        }
+        QCOMPARE(jobsEverQueued() - before, held);
+        QCOMPARE(jobsWaiting(), held);
+        QVERIFY(!QFile::exists(spoolerOutput()));
     }
 
     void noToTheQuestionPrintsNothing()
