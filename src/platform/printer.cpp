@@ -3,9 +3,10 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFile>
 #include <QCursor>
+#include <QFile>
 #include <QGuiApplication>
+#include <QLibrary>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryFile>
@@ -26,16 +27,65 @@ constexpr int patienceMs = 10'000;
 // and the time checked.
 constexpr double pollSeconds = 0.1;
 
+// The print service's client library, loaded at the first print rather than
+// at start: it brings some twenty libraries of its own (encryption,
+// Kerberos, service discovery), which would slow every start of the program
+// for a command a clerk uses now and then.
+struct Cups {
+    decltype(&::httpConnect2) httpConnect2 = nullptr;
+    decltype(&::httpSetTimeout) httpSetTimeout = nullptr;
+    decltype(&::httpClose) httpClose = nullptr;
+    decltype(&::cupsServer) cupsServer = nullptr;
+    decltype(&::ippPort) ippPort = nullptr;
+    decltype(&::cupsEncryption) cupsEncryption = nullptr;
+    decltype(&::cupsGetNamedDest) cupsGetNamedDest = nullptr;
+    decltype(&::cupsFreeDests) cupsFreeDests = nullptr;
+    decltype(&::cupsGetOption) cupsGetOption = nullptr;
+    decltype(&::cupsCopyDestInfo) cupsCopyDestInfo = nullptr;
+    decltype(&::cupsGetDestMediaDefault) cupsGetDestMediaDefault = nullptr;
+    decltype(&::cupsFreeDestInfo) cupsFreeDestInfo = nullptr;
+    decltype(&::cupsPrintFile2) cupsPrintFile2 = nullptr;
+    decltype(&::cupsLastErrorString) cupsLastErrorString = nullptr;
+
+    // The library, or null with the loader's words when it cannot be had.
+    static const Cups* get(QString* why)
+    {
+        static QString error;
+        static const std::optional<Cups> loaded = []() -> std::optional<Cups> {
+            QLibrary library(QStringLiteral("cups"), 2);
+            Cups cups;
+            const auto resolve = [&library](auto& function, const char* name) {
+                function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
+                return function != nullptr;
+            };
+            if (resolve(cups.httpConnect2, "httpConnect2") && resolve(cups.httpSetTimeout, "httpSetTimeout")
+                && resolve(cups.httpClose, "httpClose") && resolve(cups.cupsServer, "cupsServer")
+                && resolve(cups.ippPort, "ippPort") && resolve(cups.cupsEncryption, "cupsEncryption")
+                && resolve(cups.cupsGetNamedDest, "cupsGetNamedDest") && resolve(cups.cupsFreeDests, "cupsFreeDests")
+                && resolve(cups.cupsGetOption, "cupsGetOption") && resolve(cups.cupsCopyDestInfo, "cupsCopyDestInfo")
+                && resolve(cups.cupsGetDestMediaDefault, "cupsGetDestMediaDefault")
+                && resolve(cups.cupsFreeDestInfo, "cupsFreeDestInfo") && resolve(cups.cupsPrintFile2, "cupsPrintFile2")
+                && resolve(cups.cupsLastErrorString, "cupsLastErrorString"))
+                return cups;
+            error = library.errorString();
+            return std::nullopt;
+        }();
+        *why = error;
+        return loaded ? &*loaded : nullptr;
+    }
+};
+
 class Conversation {
 public:
-    Conversation()
+    explicit Conversation(const Cups& cups)
+        : m_cups(cups)
     {
         QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
     }
     ~Conversation()
     {
         if (m_http)
-            httpClose(m_http);
+            m_cups.httpClose(m_http);
         QGuiApplication::restoreOverrideCursor();
     }
     Conversation(const Conversation&) = delete;
@@ -44,10 +94,10 @@ public:
     // The print service's connection, or null when there is none to reach.
     http_t* connect()
     {
-        m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                              int(m_deadline.remainingTime()), nullptr);
+        m_http = m_cups.httpConnect2(m_cups.cupsServer(), m_cups.ippPort(), nullptr, AF_UNSPEC,
+                                     m_cups.cupsEncryption(), 1, int(m_deadline.remainingTime()), nullptr);
         if (m_http)
-            httpSetTimeout(m_http, pollSeconds, &Conversation::stillWaiting, this);
+            m_cups.httpSetTimeout(m_http, pollSeconds, &Conversation::stillWaiting, this);
         else if (m_deadline.hasExpired())
             m_timedOut = true;
         return m_http;
@@ -68,30 +118,48 @@ private:
         return 0;
     }
 
+    const Cups& m_cups;
     QDeadlineTimer m_deadline{patienceMs};
     http_t* m_http = nullptr;
     bool m_timedOut = false;
 };
 
-struct DestFree {
-    void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
-};
-using Dest = std::unique_ptr<cups_dest_t, DestFree>;
+// A destination the library handed out, freed by it again.
+class Dest {
+public:
+    Dest(const Cups& cups, cups_dest_t* dest)
+        : m_cups(cups)
+        , m_dest(dest)
+    {
+    }
+    ~Dest()
+    {
+        if (m_dest)
+            m_cups.cupsFreeDests(1, m_dest);
+    }
+    Dest(const Dest&) = delete;
+    Dest& operator=(const Dest&) = delete;
 
-QString spoolerWords()
-{
-    return QString::fromUtf8(cupsLastErrorString());
-}
+    explicit operator bool() const { return m_dest != nullptr; }
+    cups_dest_t* operator->() const { return m_dest; }
+    cups_dest_t* get() const { return m_dest; }
+
+    const char* option(const char* name) const { return m_cups.cupsGetOption(name, m_dest->num_options, m_dest->options); }
+
+private:
+    const Cups& m_cups;
+    cups_dest_t* m_dest;
+};
 
 // The paper the printer takes by default, with its margins.
-std::optional<QPageLayout> defaultPaper(http_t* http, cups_dest_t* dest)
+std::optional<QPageLayout> defaultPaper(const Cups& cups, http_t* http, cups_dest_t* dest)
 {
-    cups_dinfo_t* info = cupsCopyDestInfo(http, dest);
+    cups_dinfo_t* info = cups.cupsCopyDestInfo(http, dest);
     if (!info)
         return std::nullopt;
     cups_size_t size;
-    const bool found = cupsGetDestMediaDefault(http, dest, info, CUPS_MEDIA_FLAGS_DEFAULT, &size);
-    cupsFreeDestInfo(info);
+    const bool found = cups.cupsGetDestMediaDefault(http, dest, info, CUPS_MEDIA_FLAGS_DEFAULT, &size);
+    cups.cupsFreeDestInfo(info);
     if (!found || size.width <= 0 || size.length <= 0)
         return std::nullopt;
     // CUPS measures in hundredths of a millimetre.
@@ -100,18 +168,17 @@ std::optional<QPageLayout> defaultPaper(http_t* http, cups_dest_t* dest)
                        QPageLayout::Portrait, QMarginsF(mm(size.left), mm(size.top), mm(size.right), mm(size.bottom)),
                        QPageLayout::Millimeter);
 }
-
-bool isPaused(cups_dest_t* dest)
-{
-    const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
-    return state && QByteArrayView(state) == QByteArrayView(QByteArray::number(IPP_PSTATE_STOPPED));
-}
 } // namespace
 
 PrintResult printOnDefaultPrinter(const QString& title, const std::function<void(QPainter&)>& draw)
 {
     using Outcome = PrintResult::Outcome;
-    Conversation conversation;
+    QString missing;
+    const Cups* library = Cups::get(&missing);
+    if (!library)
+        return {Outcome::NoPrinter, missing};
+    const Cups& cups = *library;
+    Conversation conversation(cups);
     const auto silent = [&conversation](Outcome otherwise, const QString& reason = {}) {
         return conversation.timedOut() ? PrintResult{Outcome::NotAnswering, {}} : PrintResult{otherwise, reason};
     };
@@ -119,10 +186,10 @@ PrintResult printOnDefaultPrinter(const QString& title, const std::function<void
     http_t* http = conversation.connect();
     if (!http)
         return silent(Outcome::NoPrinter);
-    const Dest dest(cupsGetNamedDest(http, nullptr, nullptr));
+    const Dest dest(cups, cups.cupsGetNamedDest(http, nullptr, nullptr));
     if (!dest)
         return silent(Outcome::NoPrinter);
-    const std::optional<QPageLayout> paper = defaultPaper(http, dest.get());
+    const std::optional<QPageLayout> paper = defaultPaper(cups, http, dest.get());
     if (conversation.timedOut())
         return {Outcome::NotAnswering, {}};
 
@@ -148,15 +215,15 @@ PrintResult printOnDefaultPrinter(const QString& title, const std::function<void
             return {Outcome::Refused, {}};
     }
 
-    const int job = cupsPrintFile2(http, dest->name, QFile::encodeName(document.fileName()).constData(),
-                                   title.toUtf8().constData(), 0, nullptr);
+    const int job = cups.cupsPrintFile2(http, dest->name, QFile::encodeName(document.fileName()).constData(),
+                                        title.toUtf8().constData(), 0, nullptr);
     if (job == 0)
-        return silent(Outcome::Refused, spoolerWords());
+        return silent(Outcome::Refused, QString::fromUtf8(cups.cupsLastErrorString()));
 
     // A paused or disabled printer takes the job and keeps it.
-    const Dest now(cupsGetNamedDest(http, dest->name, dest->instance));
-    if (now && isPaused(now.get())) {
-        const char* message = cupsGetOption("printer-state-message", now->num_options, now->options);
+    const Dest now(cups, cups.cupsGetNamedDest(http, dest->name, dest->instance));
+    if (now && QByteArrayView(now.option("printer-state")) == QByteArray::number(IPP_PSTATE_STOPPED)) {
+        const char* message = now.option("printer-state-message");
         return {Outcome::Held, message ? QString::fromUtf8(message) : QString()};
     }
     return {Outcome::Printed, {}};
