@@ -1,5 +1,7 @@
 // Renders every window of the program in each language into PNG files, for
-// the README and for looking at a layout without clicking through a visit.
+// the README and for looking at a layout without clicking through a visit;
+// the Polish ones also as on a desktop with a dark colour scheme.
+#include "darkdesktop.h"
 #include "discount/form4.h"
 #include "output/form3.h"
 #include "platform/desktop.h"
@@ -38,19 +40,23 @@ int main(int argc, char* argv[])
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
     QDir().mkpath(out);
 
+    const QPalette standard = QApplication::palette();
     const struct {
         const char* flag;
         const char* suffix;
         const char* name;
         const char* surname;
         const char* locale;
+        bool dark; // on a desktop with a dark colour scheme
     } languages[] = {
-        {"Option3", "pl", "Jan", "Kwastor", "pl_PL"},
-        {"Option1", "en", "Ann", "Hollweder", "en_GB"},
-        {"Option2", "de", "Uwe", "Fenkel", "de_DE"},
+        {"Option3", "pl", "Jan", "Kwastor", "pl_PL", false},
+        {"Option1", "en", "Ann", "Hollweder", "en_GB", false},
+        {"Option2", "de", "Uwe", "Fenkel", "de_DE", false},
+        {"Option3", "pl-dark", "Jan", "Kwastor", "pl_PL", true},
     };
     for (const auto& language : languages) {
         QLocale::setDefault(QLocale(QLatin1String(language.locale)));
+        QApplication::setPalette(language.dark ? darkDesktop(standard) : standard);
         QuietDesktop desktop;
         Forms forms(desktop);
         forms.start();

@@ -7,12 +7,18 @@
 #include "pricelist/form2.h"
 #include "startup/form1.h"
 
+#include <QGuiApplication>
+#include <QIcon>
+
 Forms::Forms(platform::Desktop& desktop)
     : m_desktop(desktop)
 {
-    platform::useClassicFonts();
-    platform::paintWithoutPictureCache();
+    platform::useFormLook();
     platform::useAccessibleControls();
+    // Task bars and window switchers show the program's own icon: the
+    // desktop's, where it is installed, or the one built in.
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.example.dralewin.cennik"),
+                                                    QIcon(QStringLiteral(":/icons/org.example.dralewin.cennik.svg"))));
 }
 
 Forms::~Forms() = default;

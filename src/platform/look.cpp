@@ -1,14 +1,19 @@
 #include "platform/look.h"
 
-#include <QAbstractButton>
+#include "platform/formstyle.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPalette>
 #include <QPixmapCache>
 #include <QPushButton>
+#include <QStyleFactory>
+#include <QStyleOptionButton>
 #include <QWidget>
+#include <memory>
 
 namespace platform {
 
@@ -29,6 +34,29 @@ QFont labelFont()
     return font;
 }
 
+// Qt's standard light palette, the one a standard desktop gives, with every
+// colour of every group set, so that nothing of the desktop's own scheme is
+// mixed in.
+const QPalette& standardLight()
+{
+    static const QPalette palette = [] {
+        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        const QPalette standard = fusion->standardPalette();
+        QPalette fixed;
+        for (int group = 0; group < QPalette::NColorGroups; ++group) {
+            for (int role = 0; role < QPalette::NColorRoles; ++role) {
+                if (role == QPalette::NoRole)
+                    continue;
+                const auto g = QPalette::ColorGroup(group);
+                const auto r = QPalette::ColorRole(role);
+                fixed.setBrush(g, r, standard.brush(g, r));
+            }
+        }
+        return fixed;
+    }();
+    return palette;
+}
+
 void paintRole(QWidget* widget, QPalette::ColorRole role, const QColor& color)
 {
     QPalette palette = widget->palette();
@@ -37,29 +65,32 @@ void paintRole(QWidget* widget, QPalette::ColorRole role, const QColor& color)
 }
 } // namespace
 
-void useClassicFonts()
+void useFormLook()
 {
     static const bool done = [] {
+        // Narrow faces first: the classic form font is a narrow one, and the
+        // job captions were fitted to it.
         QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                                   {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+                                   {QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Nimbus Sans Narrow"),
+                                    QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
         // The name field must stay monospace.
         QFont::insertSubstitutions(QStringLiteral("Lucida Console"),
                                    {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono")});
+        QApplication::setStyle(new FormStyle(QApplication::style()->name()));
+        QPixmapCache::setCacheLimit(0);
         return true;
     }();
     (void)done;
 }
 
-void paintWithoutPictureCache()
-{
-    QPixmapCache::setCacheLimit(0);
-}
-
 void dressWindow(QWidget* window)
 {
-    const QPalette system = window->palette();
-    const QColor labelText = system.color(QPalette::ToolTipBase);
-    const QColor highlight3d = system.color(QPalette::Light);
+    // The ground is the form's own colour; the rest is the standard's.
+    QPalette fixed = standardLight();
+    fixed.setBrush(QPalette::Window, window->palette().brush(QPalette::Window));
+    window->setPalette(fixed);
+    const QColor labelText = fixed.color(QPalette::ToolTipBase);
+    const QColor highlight3d = fixed.color(QPalette::Light);
 
     // Children inherit the window's font unless their form set one.
     window->setFont(formFont());
@@ -69,13 +100,30 @@ void dressWindow(QWidget* window)
         paintRole(label, QPalette::WindowText, labelText);
     }
     for (QCheckBox* box : window->findChildren<QCheckBox*>()) {
+        // A check box fills its ground from the button colour.
         box->setAutoFillBackground(true);
-        paintRole(box, QPalette::Window, highlight3d);
+        QPalette palette = box->palette();
+        palette.setColor(QPalette::Window, highlight3d);
+        palette.setColor(QPalette::Button, highlight3d);
+        box->setPalette(palette);
     }
     for (QPushButton* button : window->findChildren<QPushButton*>()) {
         // A button whose form gives it a colour of its own keeps it.
-        if (!button->palette().isBrushSet(QPalette::Active, QPalette::Button))
+        if (!button->testAttribute(Qt::WA_SetPalette))
             paintRole(button, QPalette::Button, highlight3d);
+    }
+}
+
+void explainCutCaptions(QWidget* window)
+{
+    for (QCheckBox* box : window->findChildren<QCheckBox*>()) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        const QRect room = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+        const QString shown = QString(box->text()).remove(QLatin1Char('&'));
+        const bool cut = QFontMetricsF(box->font()).horizontalAdvance(shown) > room.width();
+        box->setToolTip(cut ? box->text() : QString());
     }
 }
 

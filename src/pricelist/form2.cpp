@@ -51,6 +51,7 @@ Form2::Form2(Forms& forms)
 void Form2::nameControls(Language language)
 {
     platform::namePictures(this, language);
+    platform::explainCutCaptions(this);
     // A slot is read out by the job whose price it shows.
     const std::pair<const QCheckBox*, QLineEdit*> priced[] = {
         {dach, Text1}, {maska, Text2}, {blotnikprzod, Text3}, {blotniktyl, Text4}, {bagaznik, Text5},

@@ -19,8 +19,9 @@ public:
 
     Ui::Form2& controls() { return *this; }
 
-    // Names the controls that have no text of their own in the given language;
-    // the captions must already speak it.
+    // Names the controls that have no text of their own in the given language,
+    // and gives a job whose caption its box cuts off that caption as a
+    // tooltip; the captions must already speak the language.
     void nameControls(platform::Language language);
 
 protected:

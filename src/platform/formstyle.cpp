@@ -1,0 +1,29 @@
+#include "platform/formstyle.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+constexpr int indicatorSide = 13;
+constexpr int captionSpacing = 3;
+} // namespace
+
+int FormStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
+{
+    const int own = QProxyStyle::pixelMetric(metric, option, widget);
+    switch (metric) {
+    case PM_IndicatorWidth:
+    case PM_IndicatorHeight:
+    case PM_ExclusiveIndicatorWidth:
+    case PM_ExclusiveIndicatorHeight:
+        return std::min(own, indicatorSide);
+    case PM_CheckBoxLabelSpacing:
+    case PM_RadioButtonLabelSpacing:
+        return std::min(own, captionSpacing);
+    default:
+        return own;
+    }
+}
+
+} // namespace platform

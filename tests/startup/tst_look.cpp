@@ -1,0 +1,334 @@
+#include "darkdesktop.h"
+#include "discount/form4.h"
+#include "output/form3.h"
+#include "scripteddesktop.h"
+#include "visit.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QMenuBar>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <cmath>
+
+// The windows look as their forms were designed on any desktop: the texts on
+// the fixed red ground stay as readable under a dark colour scheme as under
+// the standard one, every control sits where the form puts it, the windows
+// carry the program's icon, and a job caption its box cuts off shows whole
+// as a tooltip.
+namespace {
+double luminance(QRgb rgb)
+{
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of the text on its ground in a piece of a window's picture:
+// the ground is its commonest colour, the text what stands out most from it.
+double textContrast(const QImage& piece)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < piece.height(); ++y) {
+        for (int x = 0; x < piece.width(); ++x)
+            ++counts[piece.pixel(x, y) | 0xff000000];
+    }
+    QRgb ground = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            ground = it.key();
+        }
+    }
+    double best = 1.0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = std::max(best, contrast(it.key(), ground));
+    return best;
+}
+
+// All four windows in English, with text in every field, built on a desktop
+// with the given colours, the total discounted if asked.
+struct Scene {
+    ScriptedDesktop desktop;
+    Forms forms{desktop};
+
+    explicit Scene(bool discounted)
+    {
+        forms.start();
+        forms.form1().controls().Option1->click();
+        forms.form1().controls().txtimie->setText(QStringLiteral("Ann"));
+        Form2& main = visit::openMainWindow(forms, visit::english);
+        visit::total(main, {"dach", "maska"});
+        QTest::mouseClick(main.controls().rabat, Qt::LeftButton);
+        forms.form4().controls().nazwiskoa->setText(discounted ? QStringLiteral("Dralewin") : QStringLiteral("Nowak"));
+        desktop.answers = {false};
+        QTest::mouseClick(forms.form4().controls().Command1, Qt::LeftButton);
+        main.controls().zapisz->trigger();
+        forms.form3().controls().combo1->setCurrentIndex(1);
+        forms.form3().controls().txtdysk->setText(QStringLiteral("\\kosztorys"));
+    }
+
+    QWidget* window(const QString& name)
+    {
+        QWidget* const windows[] = {&forms.form1(), &forms.form2(), &forms.form3(), &forms.form4()};
+        for (QWidget* window : windows) {
+            if (window->objectName() == name)
+                return window;
+        }
+        return nullptr;
+    }
+
+    // Where the control shows its text, in its window's picture.
+    QRect textArea(QWidget* window, const QString& control)
+    {
+        if (control == QLatin1String("menu")) {
+            auto* main = static_cast<QMainWindow*>(window);
+            return main->menuBar()->actionGeometry(forms.form2().controls().plik->menuAction())
+                .translated(main->menuBar()->mapTo(window, QPoint(0, 0)));
+        }
+        auto* widget = window->findChild<QWidget*>(control);
+        if (!widget)
+            return {};
+        QRect area = widget->rect();
+        if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+            QStyleOptionButton option;
+            option.initFrom(box);
+            area = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+        } else if (!qobject_cast<QLabel*>(widget)) {
+            area.adjust(4, 4, -4, -4); // inside the frame
+        }
+        return area.translated(widget->mapTo(window, QPoint(0, 0)));
+    }
+};
+
+struct Place {
+    const char* window;
+    const char* control;
+    int left, top, width, height; // in twips
+};
+
+QList<Place> places()
+{
+    QList<Place> all = {
+        {"Form1", "Image1", 240, 120, 855, 1230},
+        {"Form1", "Image2", 1080, 120, 855, 1230},
+        {"Form1", "Image3", 1920, 120, 855, 1230},
+        {"Form1", "Label1", 3120, 120, 3375, 375},
+        {"Form1", "txtimie", 3120, 480, 6255, 495},
+        {"Form1", "cmdok", 9480, 480, 1095, 495},
+        {"Form1", "Image4", 3240, 1080, 570, 330},
+        {"Form1", "Option1", 3960, 1200, 255, 195},
+        {"Form1", "Image5", 4560, 1080, 570, 330},
+        {"Form1", "Option2", 5280, 1200, 255, 195},
+        {"Form1", "Image6", 6000, 1080, 570, 330},
+        {"Form1", "Option3", 6720, 1200, 255, 195},
+        {"Form2", "lblwitaj", 120, 120, 3495, 1215},
+        {"Form2", "Image1", 3960, 120, 855, 1230},
+        {"Form2", "Image2", 4800, 120, 855, 1230},
+        {"Form2", "Image3", 5640, 120, 855, 1230},
+        {"Form2", "Image4", 1680, 1440, 7515, 5325},
+        {"Form2", "bagaznik", 2880, 3840, 855, 375},
+        {"Form2", "dach", 4320, 3960, 855, 375},
+        {"Form2", "maska", 7080, 3960, 975, 375},
+        {"Form2", "zderzak", 8160, 5040, 1095, 375},
+        {"Form2", "blotniktyl", 3360, 5760, 1335, 375},
+        {"Form2", "blotnikprzod", 6960, 5760, 1335, 375},
+        {"Form2", "drzwi", 5040, 6000, 855, 375},
+        {"Form2", "prog", 6000, 6360, 855, 375},
+        {"Form2", "auto_", 1320, 6960, 2175, 375},
+        {"Form2", "godzina", 3720, 6960, 2055, 375},
+        {"Form2", "wtrysk", 6000, 6960, 2055, 375},
+        {"Form2", "szyba", 8280, 6960, 1935, 375},
+        {"Form2", "Command1", 2280, 8040, 1815, 375},
+        {"Form2", "Text12", 4200, 8040, 2535, 375},
+        {"Form2", "rabat", 6960, 8040, 1815, 375},
+        {"Form4", "Image1", 1320, 0, 855, 1230},
+        {"Form4", "Image2", 2160, 0, 855, 1230},
+        {"Form4", "Image3", 3000, 0, 855, 1230},
+        {"Form4", "nazwisko", 120, 1560, 4215, 375},
+        {"Form4", "nazwiskoa", 120, 2040, 2295, 375},
+        {"Form4", "Command1", 2520, 2040, 855, 375},
+        {"Form4", "Label1", 120, 2520, 4815, 615},
+        {"Form3", "combo1", 360, 480, 615, 315},
+        {"Form3", "txtdysk", 960, 480, 1695, 285},
+        {"Form3", "cmdzapisz", 600, 960, 1935, 375},
+    };
+    // The slot fields: one row, each 960 twips right of the one before.
+    const char* const fields[] = {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6",
+                                  "Text7", "Text8", "Text9", "Text10", "Text11"};
+    for (int i = 0; i < 11; ++i)
+        all.append({"Form2", fields[i], 240 + 960 * i, 7440, 735, 375});
+    return all;
+}
+} // namespace
+
+class TestLook : public QObject {
+    Q_OBJECT
+
+    QPalette m_standard;
+
+private slots:
+    void initTestCase() { m_standard = QApplication::palette(); }
+
+    void cleanup() { QApplication::setPalette(m_standard); }
+
+    void textsStayReadableOnADarkDesktop_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("discounted");
+        const std::pair<const char*, QStringList> texts[] = {
+            {"Form1", {"Label1", "txtimie", "cmdok"}},
+            {"Form2",
+             {"menu", "lblwitaj", "bagaznik", "dach", "maska", "zderzak", "blotniktyl", "blotnikprzod", "drzwi",
+              "prog", "auto_", "godzina", "wtrysk", "szyba", "Text1", "Command1", "Text12", "rabat"}},
+            {"Form4", {"nazwisko", "nazwiskoa", "Command1", "Label1"}},
+            {"Form3", {"combo1", "txtdysk", "cmdzapisz"}},
+        };
+        for (const auto& [window, controls] : texts) {
+            for (const QString& control : controls)
+                QTest::addRow("%s %s", window, qPrintable(control)) << window << control << false;
+        }
+        QTest::newRow("Form2 Text12 discounted, in red") << "Form2" << "Text12" << true;
+    }
+    void textsStayReadableOnADarkDesktop()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, control);
+        QFETCH(bool, discounted);
+        double seen[2] = {0, 0};
+        const QPalette desktops[2] = {m_standard, darkDesktop(m_standard)};
+        for (int i = 0; i < 2; ++i) {
+            QApplication::setPalette(desktops[i]);
+            Scene scene(discounted);
+            QWidget* shown = scene.window(window);
+            const QRect area = scene.textArea(shown, control);
+            QVERIFY2(!area.isEmpty(), qPrintable(control + " not found"));
+            seen[i] = textContrast(shown->grab().toImage().copy(area));
+        }
+        QVERIFY2(seen[0] > 1.5, qPrintable(QStringLiteral("no text seen on a standard desktop (%1)").arg(seen[0])));
+        QVERIFY2(seen[1] >= seen[0] - 0.01,
+                 qPrintable(QStringLiteral("contrast %1 on a dark desktop, %2 on a standard one").arg(seen[1]).arg(seen[0])));
+    }
+
+    void controlsSitWhereTheFormsPutThem_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QRect>("twips");
+        for (const Place& place : places()) {
+            QTest::addRow("%s %s", place.window, place.control)
+                << place.window << place.control << QRect(place.left, place.top, place.width, place.height);
+        }
+    }
+    void controlsSitWhereTheFormsPutThem()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, control);
+        QFETCH(QRect, twips);
+        Scene scene(false);
+        QWidget* widget = scene.window(window)->findChild<QWidget*>(control);
+        QVERIFY2(widget, qPrintable(control + " not found"));
+        // 15 twips to a pixel, from the top left of the window's client area.
+        const QRect expected(twips.left() / 15.0, twips.top() / 15.0, twips.width() / 15.0, twips.height() / 15.0);
+        const QRect actual = widget->geometry();
+        const auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
+        QVERIFY2(near(actual.x(), expected.x()) && near(actual.y(), expected.y())
+                     && near(actual.width(), expected.width()) && near(actual.height(), expected.height()),
+                 qPrintable(QStringLiteral("at %1,%2 %3x%4, not %5,%6 %7x%8")
+                                .arg(actual.x())
+                                .arg(actual.y())
+                                .arg(actual.width())
+                                .arg(actual.height())
+                                .arg(expected.x())
+                                .arg(expected.y())
+                                .arg(expected.width())
+                                .arg(expected.height())));
+    }
+
+    void clientAreasHaveTheFormsSize_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QSize>("twips");
+        QTest::newRow("Form1") << "Form1" << QSize(10710, 1665);
+        QTest::newRow("Form2") << "Form2" << QSize(11025, 8865);
+        QTest::newRow("Form3") << "Form3" << QSize(3540, 1770);
+        QTest::newRow("Form4") << "Form4" << QSize(5025, 4500);
+    }
+    void clientAreasHaveTheFormsSize()
+    {
+        QFETCH(QString, window);
+        QFETCH(QSize, twips);
+        Scene scene(false);
+        QWidget* shown = scene.window(window);
+        // The main window's client area is what lies under its menu bar.
+        if (auto* main = qobject_cast<QMainWindow*>(shown))
+            shown = main->centralWidget();
+        QCOMPARE(shown->size(), twips / 15);
+    }
+
+    void windowsCarryTheProgramsIcon()
+    {
+        Scene scene(false);
+        for (const char* name : {"Form1", "Form2", "Form3", "Form4"}) {
+            const QImage icon = scene.window(QLatin1String(name))->windowIcon().pixmap(48).toImage();
+            QVERIFY2(!icon.isNull(), name);
+            int painted = 0;
+            for (int y = 0; y < icon.height(); ++y) {
+                for (int x = 0; x < icon.width(); ++x)
+                    painted += qAlpha(icon.pixel(x, y)) > 0;
+            }
+            QVERIFY2(painted > icon.width() * icon.height() / 4, name);
+        }
+    }
+
+    // A caption fits when its width in the box's font is no more than the
+    // room the style leaves beside the box; one that does not has its full
+    // text as a tooltip. The narrow face lets all but these fit.
+    void captionsFitOrShowWholeAsATooltip_data()
+    {
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QStringList>("cut");
+        QTest::newRow("Polish") << visit::polish
+                                << QStringList{"Tylna klapa", "pokrywa silnika", "Lakierowanie całego samochodu"};
+        QTest::newRow("English") << visit::english << QStringList{};
+        QTest::newRow("German") << visit::german << QStringList{"Kofferklappe"};
+    }
+    void captionsFitOrShowWholeAsATooltip()
+    {
+        QFETCH(QString, flag);
+        QFETCH(QStringList, cut);
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        Form2& main = visit::openMainWindow(forms, qPrintable(flag));
+        QStringList seenCut;
+        for (QCheckBox* box : main.findChildren<QCheckBox*>()) {
+            QCOMPARE(QFontInfo(box->font()).family(), QStringLiteral("Liberation Sans Narrow"));
+            QStyleOptionButton option;
+            option.initFrom(box);
+            const int room = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box).width();
+            const bool fits = QFontMetricsF(box->font()).horizontalAdvance(box->text()) <= room;
+            QCOMPARE(box->toolTip(), fits ? QString() : box->text());
+            if (!fits)
+                seenCut << box->text();
+        }
+        seenCut.sort();
+        cut.sort();
+        QCOMPARE(seenCut, cut);
+    }
+};
+
+QTEST_MAIN(TestLook)
+#include "tst_look.moc"
