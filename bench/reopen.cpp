@@ -6,7 +6,7 @@
 // pictures (10240 is Qt's default), to show what that cache keeps.
 #include "output/form3.h"
 #include "platform/desktop.h"
-#include "platform/forms.h"
+#include "startup/forms.h"
 #include "pricelist/form2.h"
 #include "startup/form1.h"
 

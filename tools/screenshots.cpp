@@ -5,7 +5,7 @@
 #include "discount/form4.h"
 #include "output/form3.h"
 #include "platform/desktop.h"
-#include "platform/forms.h"
+#include "startup/forms.h"
 #include "pricelist/form2.h"
 #include "startup/form1.h"
 

@@ -1,13 +1,13 @@
 #include "discount/form4.h"
 
+#include "assets/tiles.h"
 #include "platform/amount.h"
 #include "platform/desktop.h"
-#include "platform/forms.h"
+#include "startup/forms.h"
 #include "platform/look.h"
 #include "platform/oneline.h"
 #include "platform/picture.h"
 #include "pricelist/form2.h"
-#include "startup/form1.h"
 
 #include <QCloseEvent>
 #include <algorithm>
@@ -40,7 +40,7 @@ Form4::Form4(Forms& forms)
     platform::keepOnOneLine(nazwiskoa);
     // The prompt names the surname field, in whichever language it speaks.
     nazwisko->setBuddy(nazwiskoa);
-    platform::namePictures(this, platform::Language::Polish);
+    platform::namePictures(this, platform::Language::Polish, letterTiles);
     nazwiskoa->setFocus();
 
     connect(Command1, &QPushButton::clicked, this, &Form4::Command1_Click);
@@ -48,7 +48,7 @@ Form4::Form4(Forms& forms)
 
 void Form4::Command1_Click()
 {
-    const auto language = m_forms.form1().language();
+    const auto language = m_forms.language();
     if (!language)
         return;
     platform::Desktop& desktop = m_forms.desktop();

@@ -4,11 +4,10 @@
 #include "output/estimate.h"
 #include "output/estimatefile.h"
 #include "platform/desktop.h"
-#include "platform/forms.h"
+#include "startup/forms.h"
 #include "platform/look.h"
 #include "platform/oneline.h"
 #include "pricelist/form2.h"
-#include "startup/form1.h"
 
 #include <QCloseEvent>
 #include <QLineEdit>
@@ -29,8 +28,10 @@ Form3::Form3(Forms& forms)
 {
     setupUi(this);
     platform::dressWindow(this);
-    // A close box, but no minimise or maximise button.
+    // A close box, but no minimise or maximise button; the close box
+    // discards the window, and the next opening builds it afresh.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setAttribute(Qt::WA_DeleteOnClose);
     platform::keepOnOneLine(combo1->lineEdit());
     platform::keepOnOneLine(txtdysk);
     nameFields(platform::Language::Polish);
@@ -63,7 +64,7 @@ void Form3::nameFields(platform::Language language)
 
 void Form3::cmdzapisz_Click()
 {
-    const auto language = m_forms.form1().language();
+    const auto language = m_forms.language();
     if (!language)
         return;
     const QString path = resolveSavePath(combo1->currentText(), txtdysk->text() + QStringLiteral(".txt"));
@@ -93,5 +94,4 @@ void Form3::closeEvent(QCloseEvent* event)
     // Closing while quitting gives the price list back: nothing is lost.
     if (m_purpose == Purpose::SaveAndQuit)
         m_forms.form2().show();
-    m_forms.discardForm3();
 }

@@ -30,34 +30,16 @@ void Picture::paintEvent(QPaintEvent*)
     m_renderer->render(&painter, QRectF(rect()));
 }
 
-namespace {
-QString pictureName(QStringView source, Language language)
+void namePictures(QWidget* window, Language language, std::span<const PictureName> names)
 {
-    const QStringView file = source.mid(source.lastIndexOf(u'/') + 1);
-    // The three tiles spell the shop's initials.
-    if (file == u"tile_a.svg")
-        return inLanguage(language, u"Litera A", u"Letter A", u"Buchstabe A");
-    if (file == u"tile_s.svg")
-        return inLanguage(language, u"Litera S", u"Letter S", u"Buchstabe S");
-    if (file == u"tile_d.svg")
-        return inLanguage(language, u"Litera D", u"Letter D", u"Buchstabe D");
-    if (file == u"flag_gb.svg")
-        return inLanguage(language, u"Flaga Wielkiej Brytanii", u"Flag of the United Kingdom",
-                          u"Flagge des Vereinigten Königreichs");
-    if (file == u"flag_de.svg")
-        return inLanguage(language, u"Flaga Niemiec", u"Flag of Germany", u"Flagge Deutschlands");
-    if (file == u"flag_pl.svg")
-        return inLanguage(language, u"Flaga Polski", u"Flag of Poland", u"Flagge Polens");
-    if (file == u"car.svg")
-        return inLanguage(language, u"Rysunek samochodu", u"Car drawing", u"Autozeichnung");
-    return {};
-}
-} // namespace
-
-void namePictures(QWidget* window, Language language)
-{
-    for (Picture* picture : window->findChildren<Picture*>())
-        picture->setAccessibleName(pictureName(picture->source(), language));
+    for (Picture* picture : window->findChildren<Picture*>()) {
+        const QStringView source = picture->source();
+        const QStringView drawing = source.mid(source.lastIndexOf(u'/') + 1);
+        for (const PictureName& name : names) {
+            if (drawing == name.drawing)
+                picture->setAccessibleName(inLanguage(language, name.polish, name.english, name.german));
+        }
+    }
 }
 
 } // namespace platform

@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <QWidget>
+#include <span>
+#include <string_view>
 
 class QSvgRenderer;
 
@@ -30,8 +32,17 @@ private:
     QSvgRenderer* m_renderer = nullptr; // read on first paint, not at start
 };
 
-// Names every picture of the window by what it shows, in the given language:
-// a picture has no text of its own for a screen reader to read.
-void namePictures(QWidget* window, Language language);
+// What a drawing shows, in the three languages: a picture has no text of its
+// own for a screen reader to read.
+struct PictureName {
+    std::u16string_view drawing; // the file name of the picture's source
+    std::u16string_view polish;
+    std::u16string_view english;
+    std::u16string_view german;
+};
+
+// Names every picture of the window whose drawing is in the list by what it
+// shows, in the given language.
+void namePictures(QWidget* window, Language language, std::span<const PictureName> names);
 
 } // namespace platform

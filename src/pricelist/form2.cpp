@@ -1,21 +1,27 @@
 #include "pricelist/form2.h"
 
+#include "assets/tiles.h"
 #include "discount/form4.h"
 #include "output/form3.h"
 #include "output/estimate.h"
 #include "output/printout.h"
 #include "platform/amount.h"
 #include "platform/desktop.h"
-#include "platform/forms.h"
+#include "startup/forms.h"
 #include "platform/look.h"
 #include "platform/picture.h"
-#include "startup/form1.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>
 
 using platform::inLanguage;
 using platform::Language;
+
+namespace {
+constexpr platform::PictureName car[] = {
+    {u"car.svg", u"Rysunek samochodu", u"Car drawing", u"Autozeichnung"},
+};
+} // namespace
 
 Form2::Form2(Forms& forms)
     : m_forms(forms)
@@ -50,7 +56,8 @@ Form2::Form2(Forms& forms)
 
 void Form2::nameControls(Language language)
 {
-    platform::namePictures(this, language);
+    platform::namePictures(this, language, letterTiles);
+    platform::namePictures(this, language, car);
     platform::explainCutCaptions(this);
     // A slot is read out by the job whose price it shows.
     const std::pair<const QCheckBox*, QLineEdit*> priced[] = {
@@ -106,7 +113,7 @@ void Form2::rabat_Click()
     discount.show();
     hide();
 
-    const auto language = m_forms.form1().language();
+    const auto language = m_forms.language();
     if (language == Language::English) {
         discount.controls().nazwisko->setText(QStringLiteral("Put dowm Your surname:"));
         discount.controls().Label1->setText(
@@ -117,18 +124,18 @@ void Form2::rabat_Click()
             QStringLiteral("Beginnen Sie mit grosse Buchstaben und nutzen polnische Zeichen wenn noetig."));
     }
     if (language)
-        platform::namePictures(&discount, *language);
+        platform::namePictures(&discount, *language, letterTiles);
 }
 
 void Form2::zapisz_Click()
 {
-    if (const auto language = m_forms.form1().language())
+    if (const auto language = m_forms.language())
         m_forms.form3().openFor(*language, Form3::Purpose::Save);
 }
 
 void Form2::drukuj_Click()
 {
-    const auto language = m_forms.form1().language();
+    const auto language = m_forms.language();
     if (!language)
         return;
     platform::Desktop& desktop = m_forms.desktop();
@@ -144,7 +151,7 @@ void Form2::drukuj_Click()
 
 void Form2::zakoncz_Click()
 {
-    const auto language = m_forms.form1().language();
+    const auto language = m_forms.language();
     if (!language)
         return;
     platform::Desktop& desktop = m_forms.desktop();

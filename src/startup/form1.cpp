@@ -1,7 +1,8 @@
 #include "startup/form1.h"
 
+#include "assets/tiles.h"
 #include "platform/desktop.h"
-#include "platform/forms.h"
+#include "startup/forms.h"
 #include "platform/look.h"
 #include "platform/oneline.h"
 #include "platform/picture.h"
@@ -13,6 +14,15 @@
 
 using platform::inLanguage;
 using platform::Language;
+
+namespace {
+// The flags, by which the language is chosen.
+constexpr platform::PictureName flags[] = {
+    {u"flag_gb.svg", u"Flaga Wielkiej Brytanii", u"Flag of the United Kingdom", u"Flagge des Vereinigten Königreichs"},
+    {u"flag_de.svg", u"Flaga Niemiec", u"Flag of Germany", u"Flagge Deutschlands"},
+    {u"flag_pl.svg", u"Flaga Polski", u"Flag of Poland", u"Flagge Polens"},
+};
+} // namespace
 
 Form1::Form1(Forms& forms)
     : m_forms(forms)
@@ -26,7 +36,7 @@ Form1::Form1(Forms& forms)
     // Until a flag is chosen, the window speaks Polish, as it was designed. The
     // flag buttons are named in the form, each in its own language, so that a
     // reader finds theirs whatever the window speaks.
-    platform::namePictures(this, Language::Polish);
+    namePictures(Language::Polish);
     txtimie->setFocus();
 
     connect(Option1, &QRadioButton::clicked, this, &Form1::Option1_Click);
@@ -54,7 +64,7 @@ void Form1::Form_Load()
 void Form1::Option1_Click()
 {
     Label1->setText(QStringLiteral("Just put down Your name:"));
-    platform::namePictures(this, Language::English);
+    namePictures(Language::English);
     cmdok->setVisible(true);
     platform::useToolkitLanguage(Language::English);
 }
@@ -62,7 +72,7 @@ void Form1::Option1_Click()
 void Form1::Option2_Click()
 {
     Label1->setText(QStringLiteral("Geben Sie bitten Ihre Name ein:"));
-    platform::namePictures(this, Language::German);
+    namePictures(Language::German);
     cmdok->setVisible(true);
     platform::useToolkitLanguage(Language::German);
 }
@@ -70,7 +80,7 @@ void Form1::Option2_Click()
 void Form1::Option3_Click()
 {
     Label1->setText(QStringLiteral("Podaj swoje imię:"));
-    platform::namePictures(this, Language::Polish);
+    namePictures(Language::Polish);
     cmdok->setVisible(true);
     platform::useToolkitLanguage(Language::Polish);
 }
@@ -110,6 +120,12 @@ void Form1::cmdok_Click()
     if (lang != Language::Polish)
         applyMainCaptions(main, lang);
     main.nameControls(lang);
+}
+
+void Form1::namePictures(Language language)
+{
+    platform::namePictures(this, language, letterTiles);
+    platform::namePictures(this, language, flags);
 }
 
 void Form1::closeEvent(QCloseEvent* event)

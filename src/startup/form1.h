@@ -32,5 +32,8 @@ private:
     void Option3_Click();
     void cmdok_Click();
 
+    // The pictures are read out in the language the window speaks.
+    void namePictures(platform::Language language);
+
     Forms& m_forms;
 };

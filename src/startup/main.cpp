@@ -1,5 +1,5 @@
 #include "platform/desktop.h"
-#include "platform/forms.h"
+#include "startup/forms.h"
 #include "platform/toolkitlanguage.h"
 
 #include <QApplication>

@@ -2,6 +2,7 @@
 #include "discount/form4.h"
 #include "output/estimatefile.h"
 #include "output/form3.h"
+#include "home.h"
 #include "scripteddesktop.h"
 #include "visit.h"
 
@@ -10,7 +11,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <qplatformdefs.h>
 #include <sys/stat.h>
@@ -82,20 +82,11 @@ bool run(const QString& program, const QStringList& arguments)
 class TestForm3 : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_home;
+    TemporaryHome m_home;
 
 private slots:
-    void init()
-    {
-        QVERIFY(m_home.isValid());
-        qputenv("HOME", m_home.path().toLocal8Bit());
-    }
-
-    void cleanup()
-    {
-        QDir(m_home.path()).removeRecursively();
-        QDir().mkpath(m_home.path());
-    }
+    void init() { QVERIFY(m_home.isValid()); }
+    void cleanup() { m_home.clear(); }
 
     void writesTheSevenLinesOfTheLanguage_data()
     {

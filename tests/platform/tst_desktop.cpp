@@ -73,17 +73,7 @@ private slots:
         const auto found = platform::languageOf(polish, english, german);
         QCOMPARE(found ? int(*found) : -1, language);
     }
-
-    void dateAndTimeFollowTheLocalesShortFormats()
-    {
-        QLocale::setDefault(QLocale(QStringLiteral("pl_PL")));
-        const QDateTime moment(QDate(2026, 3, 7), QTime(14, 5, 59));
-        QCOMPARE(platform::dateText(moment), QStringLiteral("7.03.2026"));
-        QCOMPARE(platform::timeText(moment), QStringLiteral("14:05"));
-        QLocale::setDefault(QLocale::c());
-    }
 };
-
 
 QTEST_MAIN(TestDesktop)
 #include "tst_desktop.moc"

@@ -1,5 +1,5 @@
 #include "boxes.h"
-#include "platform/forms.h"
+#include "startup/forms.h"
 #include "pricelist/form2.h"
 #include "scripteddesktop.h"
 #include "startup/form1.h"
@@ -38,7 +38,10 @@ private slots:
         Forms forms(desktop);
         Form2& main = openMainWindow(forms, qPrintable(flag));
         desktop.told.clear();
-        main.findChild<QAction*>(item)->trigger();
+        QAction* command = visit::named<QAction>(main, item);
+        if (!command)
+            return;
+        command->trigger();
         QCOMPARE(desktop.told, QStringList{text});
     }
 
@@ -79,8 +82,10 @@ private slots:
         ScriptedDesktop desktop;
         Forms forms(desktop);
         Form2& main = openMainWindow(forms);
-        auto* box = main.findChild<QCheckBox*>(item);
-        auto* field = main.findChild<QLineEdit*>(slot);
+        auto* box = visit::named<QCheckBox>(main, item);
+        auto* field = visit::named<QLineEdit>(main, slot);
+        if (!box || !field)
+            return;
 
         tick(box);
         QCOMPARE(field->text(), price);
@@ -135,7 +140,7 @@ private slots:
         Forms forms(desktop);
         Form2& main = openMainWindow(forms);
         for (const QString& item : clicks)
-            tick(main.findChild<QCheckBox*>(item));
+            tick(visit::named<QCheckBox>(main, item));
         QTest::mouseClick(main.controls().Command1, Qt::LeftButton);
         QCOMPARE(main.controls().Text12->text(), total);
         QCOMPARE(main.controls().Text11->text(), injection);

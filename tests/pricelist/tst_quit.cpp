@@ -1,28 +1,24 @@
 #include "boxes.h"
 #include "output/form3.h"
+#include "home.h"
 #include "scripteddesktop.h"
 #include "visit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
 
 class TestQuit : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_home;
+    TemporaryHome m_home;
 
     QString savedFile() const { return m_home.filePath(QStringLiteral("kosztorys.txt")); }
 
 private slots:
-    void init()
-    {
-        QVERIFY(m_home.isValid());
-        qputenv("HOME", m_home.path().toLocal8Bit());
-        QFile::remove(savedFile());
-    }
+    void init() { QVERIFY(m_home.isValid()); }
+    void cleanup() { m_home.clear(); }
 
     void questionsFollowTheLanguage_data()
     {

@@ -7,14 +7,16 @@
 #include <QTest>
 
 namespace {
-// The caption as the user reads it.
+// The caption as the user reads it; a control that is not there has none.
 QString captionOf(Form2& main, const QString& control)
 {
     if (auto* menu = main.findChild<QMenu*>(control))
         return shown(menu->title());
     if (auto* action = main.findChild<QAction*>(control))
         return shown(action->text());
-    return shown(main.findChild<QAbstractButton*>(control)->text());
+    if (auto* button = main.findChild<QAbstractButton*>(control))
+        return shown(button->text());
+    return QStringLiteral("<no control named %1>").arg(control);
 }
 } // namespace
 
@@ -25,11 +27,12 @@ private slots:
     void mainWindowSpeaksTheChosenLanguage_data()
     {
         QTest::addColumn<QString>("control");
-        QTest::addColumn<QString>("polish");
-        QTest::addColumn<QString>("english");
-        QTest::addColumn<QString>("german");
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("caption");
         const auto row = [](const char* control, const char* pl, const char* en, const char* de) {
-            QTest::newRow(control) << control << QString::fromUtf8(pl) << en << de;
+            QTest::addRow("%s, Polish", control) << control << visit::polish << QString::fromUtf8(pl);
+            QTest::addRow("%s, English", control) << control << visit::english << QString::fromUtf8(en);
+            QTest::addRow("%s, German", control) << control << visit::german << QString::fromUtf8(de);
         };
         row("plik", "Plik", "File", "Datei");
         row("zapisz", "Zapisz", "Save", "Speichern");
@@ -56,17 +59,12 @@ private slots:
     void mainWindowSpeaksTheChosenLanguage()
     {
         QFETCH(QString, control);
-        QFETCH(QString, polish);
-        QFETCH(QString, english);
-        QFETCH(QString, german);
-        const std::pair<const char*, QString> languages[] = {
-            {visit::polish, polish}, {visit::english, english}, {visit::german, german}};
-        for (const auto& [flag, caption] : languages) {
-            ScriptedDesktop desktop;
-            Forms forms(desktop);
-            Form2& main = visit::openMainWindow(forms, flag);
-            QCOMPARE(captionOf(main, control), caption);
-        }
+        QFETCH(QString, flag);
+        QFETCH(QString, caption);
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        Form2& main = visit::openMainWindow(forms, qPrintable(flag));
+        QCOMPARE(captionOf(main, control), caption);
     }
 
     void windowCaptionAndFieldsAreLeftAlone()

@@ -1,8 +1,9 @@
 #include "boxes.h"
 #include "pricelist/form2.h"
-#include "platform/forms.h"
+#include "startup/forms.h"
 #include "scripteddesktop.h"
 #include "startup/form1.h"
+#include "visit.h"
 
 #include <QCloseEvent>
 #include <QLocale>
@@ -60,48 +61,56 @@ private slots:
         Forms forms(desktop);
         forms.start();
         for (const QString& flag : flags)
-            QTest::mouseClick(forms.form1().findChild<QRadioButton*>(flag), Qt::LeftButton);
+            if (auto* button = visit::named<QRadioButton>(forms.form1(), flag))
+                QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(forms.form1().controls().Label1->text(), prompt);
         QVERIFY(forms.form1().controls().cmdok->isVisible());
     }
 
+    // The date and the time are joined in the locale's short formats.
     void okGreetsInTheChosenLanguage_data()
     {
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("locale");
+        QTest::addColumn<QDateTime>("now");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("greeting");
-        QTest::newRow("Polish named") << "Option3" << "pl_PL" << "Jan"
-                                      << "Witaj Jan. Zalogowałeś się 13.12.2026 o godzinie: 09:05";
-        QTest::newRow("Polish no name") << "Option3" << "pl_PL" << ""
-                                        << "Witaj Nieznajomy. Zalogowałeś się 13.12.2026 o godzinie: 09:05";
-        QTest::newRow("Polish blanks") << "Option3" << "pl_PL" << "  "
-                                       << "Witaj   . Zalogowałeś się 13.12.2026 o godzinie: 09:05";
-        QTest::newRow("English named") << "Option1" << "en_GB" << "Ann"
-                                       << "Welcome Ann. You were logged on 13/12/2026 at: 09:05";
-        QTest::newRow("English no name") << "Option1" << "en_GB" << ""
-                                         << "Welcome Unknown. You were logged on 13/12/2026 at: 09:05";
-        QTest::newRow("English blanks") << "Option1" << "en_GB" << " "
-                                        << "Welcome  . You were logged on 13/12/2026 at: 09:05";
-        QTest::newRow("German named") << "Option2" << "de_DE" << "Uwe"
-                                      << "Hallo Uwe. Sie haben regiestriert am  13.12.26 am: 09:05";
-        QTest::newRow("German no name") << "Option2" << "de_DE" << ""
-                                        << "Hallo Anonim. Sie haben regiestriert am 13.12.26 um: 09:05";
-        QTest::newRow("German blanks") << "Option2" << "de_DE" << " "
-                                       << "Hallo  . Sie haben regiestriert am  13.12.26 am: 09:05";
+        const QDateTime morning(QDate(2026, 12, 13), QTime(9, 5));
+        const auto row = [&morning](const char* row, const char* flag, const char* locale, const char* name,
+                                    const char* greeting) {
+            QTest::newRow(row) << flag << locale << morning << name << QString::fromUtf8(greeting);
+        };
+        row("Polish named", "Option3", "pl_PL", "Jan", "Witaj Jan. Zalogowałeś się 13.12.2026 o godzinie: 09:05");
+        row("Polish no name", "Option3", "pl_PL", "", "Witaj Nieznajomy. Zalogowałeś się 13.12.2026 o godzinie: 09:05");
+        row("Polish blanks", "Option3", "pl_PL", "  ", "Witaj   . Zalogowałeś się 13.12.2026 o godzinie: 09:05");
+        row("English named", "Option1", "en_GB", "Ann", "Welcome Ann. You were logged on 13/12/2026 at: 09:05");
+        row("English no name", "Option1", "en_GB", "", "Welcome Unknown. You were logged on 13/12/2026 at: 09:05");
+        row("English blanks", "Option1", "en_GB", " ", "Welcome  . You were logged on 13/12/2026 at: 09:05");
+        row("German named", "Option2", "de_DE", "Uwe", "Hallo Uwe. Sie haben regiestriert am  13.12.26 am: 09:05");
+        row("German no name", "Option2", "de_DE", "", "Hallo Anonim. Sie haben regiestriert am 13.12.26 um: 09:05");
+        row("German blanks", "Option2", "de_DE", " ", "Hallo  . Sie haben regiestriert am  13.12.26 am: 09:05");
+        // Short formats drop the seconds, and Polish writes the day without a leading zero.
+        QTest::newRow("Polish, early in March")
+            << "Option3" << "pl_PL" << QDateTime(QDate(2026, 3, 7), QTime(14, 5, 59)) << "Jan"
+            << QString::fromUtf8("Witaj Jan. Zalogowałeś się 7.03.2026 o godzinie: 14:05");
     }
     void okGreetsInTheChosenLanguage()
     {
         QFETCH(QString, flag);
         QFETCH(QString, locale);
+        QFETCH(QDateTime, now);
         QFETCH(QString, name);
         QFETCH(QString, greeting);
         QLocale::setDefault(QLocale(locale));
         ScriptedDesktop desktop;
+        desktop.clock = now;
         Forms forms(desktop);
         forms.start();
         Form1& start = forms.form1();
-        QTest::mouseClick(start.findChild<QRadioButton*>(flag), Qt::LeftButton);
+        auto* button = visit::named<QRadioButton>(start, flag);
+        if (!button)
+            return;
+        QTest::mouseClick(button, Qt::LeftButton);
         start.controls().txtimie->setText(name);
         QTest::mouseClick(start.controls().cmdok, Qt::LeftButton);
 
@@ -126,7 +135,10 @@ private slots:
         Forms forms(desktop);
         BoxAnswerer answerer({BoxAnswerer::press(QMessageBox::Ok), BoxAnswerer::press(QMessageBox::No)});
         forms.start();
-        QTest::mouseClick(forms.form1().findChild<QRadioButton*>(flag), Qt::LeftButton);
+        auto* button = visit::named<QRadioButton>(forms.form1(), flag);
+        if (!button)
+            return;
+        QTest::mouseClick(button, Qt::LeftButton);
         desktop.ask(QStringLiteral("?"));
         QCOMPARE(answerer.buttonTexts.value(1), buttons);
     }

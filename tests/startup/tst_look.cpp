@@ -1,6 +1,7 @@
 #include "darkdesktop.h"
 #include "discount/form4.h"
 #include "output/form3.h"
+#include "platform/picture.h"
 #include "scripteddesktop.h"
 #include "visit.h"
 
@@ -10,6 +11,7 @@
 #include <QHash>
 #include <QMenuBar>
 #include <QStyleOptionButton>
+#include <QSvgRenderer>
 #include <QTest>
 #include <cmath>
 
@@ -239,8 +241,9 @@ private slots:
         QFETCH(QString, control);
         QFETCH(QRect, twips);
         Scene scene(false);
-        QWidget* widget = scene.window(window)->findChild<QWidget*>(control);
-        QVERIFY2(widget, qPrintable(control + " not found"));
+        QWidget* widget = visit::named<QWidget>(*scene.window(window), control);
+        if (!widget)
+            return;
         // 15 twips to a pixel, from the top left of the window's client area.
         const QRect expected(twips.left() / 15.0, twips.top() / 15.0, twips.width() / 15.0, twips.height() / 15.0);
         const QRect actual = widget->geometry();
@@ -277,6 +280,39 @@ private slots:
         if (auto* main = qobject_cast<QMainWindow*>(shown))
             shown = main->centralWidget();
         QCOMPARE(shown->size(), twips / 15);
+    }
+
+    // A picture whose drawing cannot be read would show an empty pane.
+    void everyPictureShowsItsDrawing_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("picture");
+        Scene scene(false);
+        for (const char* window : {"Form1", "Form2", "Form3", "Form4"}) {
+            for (const platform::Picture* picture : scene.window(QLatin1String(window))->findChildren<platform::Picture*>())
+                QTest::addRow("%s %s", window, qPrintable(picture->objectName())) << window << picture->objectName();
+        }
+    }
+    void everyPictureShowsItsDrawing()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, picture);
+        Scene scene(false);
+        auto* shown = visit::named<platform::Picture>(*scene.window(window), picture);
+        if (!shown)
+            return;
+        QSvgRenderer drawing(shown->source());
+        QVERIFY2(drawing.isValid(), qPrintable(shown->source() + " cannot be read"));
+        // Painted on a ground of a colour no drawing uses, it covers much of it.
+        QImage image(shown->size(), QImage::Format_RGB32);
+        image.fill(QColor(1, 2, 3));
+        shown->render(&image);
+        int painted = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                painted += image.pixel(x, y) != QColor(1, 2, 3).rgb();
+        }
+        QVERIFY2(painted > image.width() * image.height() / 4, qPrintable(QString::number(painted)));
     }
 
     void windowsCarryTheProgramsIcon()

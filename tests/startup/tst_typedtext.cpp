@@ -3,6 +3,7 @@
 #include "openwatch.h"
 #include "output/estimatefile.h"
 #include "output/form3.h"
+#include "home.h"
 #include "scripteddesktop.h"
 #include "visit.h"
 
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <QTest>
 
 // What a clerk types or pastes reaches the program as one line of plain
@@ -67,14 +67,13 @@ QByteArray fileBytes(const QString& path)
 class TestTypedText : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_home;
+    TemporaryHome m_home;
     QString m_picture; // a file that markup would open as a picture
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        qputenv("HOME", m_home.path().toLocal8Bit());
         m_picture = m_home.filePath(QStringLiteral("picture.png"));
     }
 
@@ -84,11 +83,7 @@ private slots:
         QVERIFY(picture.open(QIODevice::WriteOnly));
     }
 
-    void cleanup()
-    {
-        QDir(m_home.path()).removeRecursively();
-        QDir().mkpath(m_home.path());
-    }
+    void cleanup() { m_home.clear(); }
 
     void pastedLineBreaksAreDropped_data()
     {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/forms.h"
+#include "startup/forms.h"
 #include "discount/form4.h"
 #include "pricelist/form2.h"
 #include "startup/form1.h"
@@ -12,6 +12,20 @@
 // Steps of a visit, done as the user does them, for tests of the later windows.
 namespace visit {
 
+// The window's control of that kind and name. When there is none the test
+// fails, naming it, and the caller is given null to return on.
+template <typename T>
+T* named(const QObject& window, const QString& name)
+{
+    T* found = window.findChild<T*>(name);
+    if (!found) {
+        const QString what = QStringLiteral("%1 has no %2 named \"%3\"")
+                                 .arg(window.objectName(), QLatin1String(T::staticMetaObject.className()), name);
+        QTest::qFail(qPrintable(what), __FILE__, __LINE__);
+    }
+    return found;
+}
+
 // The flag buttons of the start window by language.
 inline const char* polish = "Option3";
 inline const char* english = "Option1";
@@ -20,14 +34,16 @@ inline const char* german = "Option2";
 // A click on the box itself, as a user ticks it (the caption may be short).
 inline void tick(QCheckBox* box)
 {
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    if (box)
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
 }
 
 // The main window as the user reaches it: a flag, then OK.
 inline Form2& openMainWindow(Forms& forms, const char* flag = polish)
 {
     forms.start();
-    QTest::mouseClick(forms.form1().findChild<QRadioButton*>(QLatin1String(flag)), Qt::LeftButton);
+    if (auto* button = named<QRadioButton>(forms.form1(), QLatin1String(flag)))
+        QTest::mouseClick(button, Qt::LeftButton);
     QTest::mouseClick(forms.form1().controls().cmdok, Qt::LeftButton);
     return forms.form2();
 }
@@ -36,7 +52,7 @@ inline Form2& openMainWindow(Forms& forms, const char* flag = polish)
 inline void total(Form2& main, const QStringList& items)
 {
     for (const QString& item : items)
-        tick(main.findChild<QCheckBox*>(item));
+        tick(named<QCheckBox>(main, item));
     QTest::mouseClick(main.controls().Command1, Qt::LeftButton);
 }
 

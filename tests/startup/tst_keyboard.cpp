@@ -1,5 +1,6 @@
 #include "discount/form4.h"
 #include "output/form3.h"
+#include "home.h"
 #include "scripteddesktop.h"
 #include "visit.h"
 
@@ -10,7 +11,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -58,20 +58,11 @@ QString focusName()
 class TestKeyboard : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_home;
+    TemporaryHome m_home;
 
 private slots:
-    void init()
-    {
-        QVERIFY(m_home.isValid());
-        qputenv("HOME", m_home.path().toLocal8Bit());
-    }
-
-    void cleanup()
-    {
-        QDir(m_home.path()).removeRecursively();
-        QDir().mkpath(m_home.path());
-    }
+    void init() { QVERIFY(m_home.isValid()); }
+    void cleanup() { m_home.clear(); }
 
     void tabGoesInTheWindowsOrder_data()
     {
@@ -124,9 +115,12 @@ private slots:
         else
             window = &visit::openMainWindow(forms);
         QVERIFY(activate(*window));
-        window->findChild<QWidget*>(control)->setFocus(Qt::TabFocusReason);
+        auto* focused = visit::named<QWidget>(*window, control);
+        QObject* shown = visit::named<QObject>(*window, field);
+        if (!focused || !shown)
+            return;
+        focused->setFocus(Qt::TabFocusReason);
         press(Qt::Key_Space);
-        QObject* shown = window->findChild<QObject*>(field);
         QCOMPARE(shown->property("text").toString(), shows);
     }
 
@@ -146,7 +140,8 @@ private slots:
         forms.start();
         Form1& start = forms.form1();
         if (!flag.isEmpty())
-            start.findChild<QRadioButton*>(flag)->click();
+            if (auto* button = visit::named<QRadioButton>(start, flag))
+                button->click();
         QVERIFY(activate(start));
         start.controls().txtimie->setFocus();
         QTest::keyClicks(start.controls().txtimie, QStringLiteral("Ann"));
@@ -186,7 +181,10 @@ private slots:
         visit::discount(forms, QStringLiteral("Dralewin"));
         QCOMPARE(main.controls().Text12->text(), QStringLiteral("540"));
         QVERIFY(activate(main));
-        main.findChild<QWidget*>(focus)->setFocus(Qt::TabFocusReason);
+        auto* focused = visit::named<QWidget>(main, focus);
+        if (!focused)
+            return;
+        focused->setFocus(Qt::TabFocusReason);
         press(Qt::Key(key));
         QCOMPARE(main.controls().Text12->text(), total);
         QCOMPARE(forms.form4().isVisible(), discountWindow);
@@ -317,7 +315,10 @@ private slots:
         desktop.answers = {false}; // printing and quitting ask first
         Forms forms(desktop);
         Form2& main = visit::openMainWindow(forms, qPrintable(flag));
-        QSignalSpy picked(main.findChild<QAction*>(command), &QAction::triggered);
+        QAction* action = visit::named<QAction>(main, command);
+        if (!action)
+            return;
+        QSignalSpy picked(action, &QAction::triggered);
         QVERIFY(activate(main));
 
         QTest::keyClick(&main, menuKey, Qt::AltModifier);

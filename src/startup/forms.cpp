@@ -1,4 +1,4 @@
-#include "platform/forms.h"
+#include "startup/forms.h"
 
 #include "discount/form4.h"
 #include "output/form3.h"
@@ -21,7 +21,10 @@ Forms::Forms(platform::Desktop& desktop)
                                                     QIcon(QStringLiteral(":/icons/org.example.dralewin.cennik.svg"))));
 }
 
-Forms::~Forms() = default;
+Forms::~Forms()
+{
+    delete m_form3;
+}
 
 void Forms::start()
 {
@@ -45,7 +48,7 @@ Form2& Forms::form2()
 Form3& Forms::form3()
 {
     if (!m_form3)
-        m_form3 = std::make_unique<Form3>(*this);
+        m_form3 = new Form3(*this);
     return *m_form3;
 }
 
@@ -56,9 +59,7 @@ Form4& Forms::form4()
     return *m_form4;
 }
 
-void Forms::discardForm3()
+std::optional<platform::Language> Forms::language()
 {
-    // Called from the window's own close event: let Qt delete it afterwards.
-    if (m_form3)
-        m_form3.release()->deleteLater();
+    return form1().language();
 }
