@@ -11,7 +11,6 @@ int main(int argc, char* argv[])
     window.resize(714, 111);
     window.show();
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Auto Serwis Dralewin"),
-                    QStringLiteral("Wybierz jezyk / choose your language / Wahlen Sie Ihre Sprache"),
-                    QMessageBox::Ok);
+                    QStringLiteral("Wybierz jezyk / choose your language / Wahlen Sie Ihre Sprache"), QMessageBox::Ok);
     return box.exec();
 }

@@ -6,9 +6,9 @@
 // pictures (10240 is Qt's default), to show what that cache keeps.
 #include "output/form3.h"
 #include "platform/desktop.h"
-#include "startup/forms.h"
 #include "pricelist/form2.h"
 #include "startup/form1.h"
+#include "startup/forms.h"
 
 #include <QApplication>
 #include <QFile>

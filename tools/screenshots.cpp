@@ -5,9 +5,9 @@
 #include "discount/form4.h"
 #include "output/form3.h"
 #include "platform/desktop.h"
-#include "startup/forms.h"
 #include "pricelist/form2.h"
 #include "startup/form1.h"
+#include "startup/forms.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,11 +3,11 @@
 #include "assets/tiles.h"
 #include "platform/amount.h"
 #include "platform/desktop.h"
-#include "startup/forms.h"
 #include "platform/look.h"
 #include "platform/oneline.h"
 #include "platform/picture.h"
 #include "pricelist/form2.h"
+#include "startup/forms.h"
 
 #include <QCloseEvent>
 #include <algorithm>

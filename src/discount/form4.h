@@ -3,7 +3,6 @@
 #include "platform/formwindow.h"
 #include "ui_form4.h"
 
-
 class Forms;
 
 // The discount window: asks for the customer's surname, and a regular

@@ -4,22 +4,21 @@
 #include "output/estimate.h"
 #include "output/estimatefile.h"
 #include "platform/desktop.h"
-#include "startup/forms.h"
 #include "platform/look.h"
 #include "platform/oneline.h"
 #include "pricelist/form2.h"
+#include "startup/forms.h"
 
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <string_view>
 
 using platform::inLanguage;
 
 namespace {
-const QStringList drives = {
-    QStringLiteral("A:"), QStringLiteral("C:"), QStringLiteral("D:"), QStringLiteral("E:"),
-    QStringLiteral("F:"), QStringLiteral("G:"), QStringLiteral("H:"), QStringLiteral("I:"),
-    QStringLiteral("J:"), QStringLiteral("K:"), QStringLiteral("L:"), QStringLiteral("M:"),
-    QStringLiteral("N:"), QStringLiteral("O:"), QStringLiteral("P:"), QStringLiteral("Q:"),
+// The drive list, in its order: no B:.
+constexpr std::u16string_view drives[] = {
+    u"A:", u"C:", u"D:", u"E:", u"F:", u"G:", u"H:", u"I:", u"J:", u"K:", u"L:", u"M:", u"N:", u"O:", u"P:", u"Q:",
 };
 } // namespace
 
@@ -47,7 +46,8 @@ void Form3::openFor(platform::Language language, Purpose purpose)
     nameFields(language);
     show();
     if (combo1->count() == 0) {
-        combo1->addItems(drives);
+        for (const std::u16string_view drive : drives)
+            combo1->addItem(QStringView(drive).toString());
         // The list starts with nothing chosen, like the form's empty text.
         combo1->setCurrentIndex(-1);
     }

@@ -4,7 +4,6 @@
 #include "platform/language.h"
 #include "ui_form3.h"
 
-
 class Forms;
 
 // The save window: a drive from the list and the rest of the path; its button

@@ -37,7 +37,8 @@ public:
         QAccessible::State state = QAccessibleWidget::state();
         state.checkable = true;
         state.checked = button()->isChecked();
-        if (const auto* box = qobject_cast<const QCheckBox*>(button()); box && box->checkState() == Qt::PartiallyChecked)
+        if (const auto* box = qobject_cast<const QCheckBox*>(button());
+            box && box->checkState() == Qt::PartiallyChecked)
             state.checkStateMixed = true;
         return state;
     }

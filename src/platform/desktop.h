@@ -12,7 +12,10 @@ inline constexpr char16_t applicationTitle[] = u"Auto Serwis Dralewin";
 // the clock and the end of the run. Tests replace it with a scripted one.
 class Desktop {
 public:
+    Desktop() = default;
     virtual ~Desktop() = default;
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
 
     // A modal box with the prompt and an OK button.
     virtual void tell(const QString& prompt);

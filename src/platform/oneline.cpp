@@ -27,6 +27,8 @@ bool isLineBreak(QChar c)
 // Accepts any text once its line breaks are gone; the cursor keeps its place
 // among the characters that stay.
 class OneLine : public QValidator {
+    Q_OBJECT
+
 public:
     using QValidator::QValidator;
 
@@ -57,3 +59,5 @@ void keepOnOneLine(QLineEdit* field)
 }
 
 } // namespace platform
+
+#include "oneline.moc"

@@ -14,10 +14,13 @@ Picture::~Picture() = default;
 
 void Picture::setSource(const QString& source)
 {
+    if (source == m_source)
+        return;
     m_source = source;
     delete m_renderer;
     m_renderer = nullptr;
     update();
+    emit sourceChanged();
 }
 
 void Picture::paintEvent(QPaintEvent*)

@@ -15,7 +15,7 @@ namespace platform {
 // whatever size and display scale the window has, so it stays crisp.
 class Picture : public QWidget {
     Q_OBJECT
-    Q_PROPERTY(QString source READ source WRITE setSource)
+    Q_PROPERTY(QString source READ source WRITE setSource NOTIFY sourceChanged)
 
 public:
     explicit Picture(QWidget* parent = nullptr);
@@ -23,6 +23,9 @@ public:
 
     QString source() const { return m_source; }
     void setSource(const QString& source);
+
+signals:
+    void sourceChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

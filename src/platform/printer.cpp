@@ -1,9 +1,9 @@
 #include "platform/printer.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLibrary>
@@ -94,8 +94,8 @@ public:
     // The print service's connection, or null when there is none to reach.
     http_t* connect()
     {
-        m_http = m_cups.httpConnect2(m_cups.cupsServer(), m_cups.ippPort(), nullptr, AF_UNSPEC,
-                                     m_cups.cupsEncryption(), 1, int(m_deadline.remainingTime()), nullptr);
+        m_http = m_cups.httpConnect2(m_cups.cupsServer(), m_cups.ippPort(), nullptr, AF_UNSPEC, m_cups.cupsEncryption(),
+                                     1, int(m_deadline.remainingTime()), nullptr);
         if (m_http)
             m_cups.httpSetTimeout(m_http, pollSeconds, &Conversation::stillWaiting, this);
         else if (m_deadline.hasExpired())
@@ -144,7 +144,10 @@ public:
     cups_dest_t* operator->() const { return m_dest; }
     cups_dest_t* get() const { return m_dest; }
 
-    const char* option(const char* name) const { return m_cups.cupsGetOption(name, m_dest->num_options, m_dest->options); }
+    const char* option(const char* name) const
+    {
+        return m_cups.cupsGetOption(name, m_dest->num_options, m_dest->options);
+    }
 
 private:
     const Cups& m_cups;
@@ -164,8 +167,8 @@ std::optional<QPageLayout> defaultPaper(const Cups& cups, http_t* http, cups_des
         return std::nullopt;
     // CUPS measures in hundredths of a millimetre.
     const auto mm = [](int hundredths) { return hundredths / 100.0; };
-    return QPageLayout(QPageSize(QSizeF(mm(size.width), mm(size.length)), QPageSize::Millimeter),
-                       QPageLayout::Portrait, QMarginsF(mm(size.left), mm(size.top), mm(size.right), mm(size.bottom)),
+    return QPageLayout(QPageSize(QSizeF(mm(size.width), mm(size.length)), QPageSize::Millimeter), QPageLayout::Portrait,
+                       QMarginsF(mm(size.left), mm(size.top), mm(size.right), mm(size.bottom)),
                        QPageLayout::Millimeter);
 }
 } // namespace

@@ -2,14 +2,15 @@
 
 #include "assets/tiles.h"
 #include "discount/form4.h"
-#include "output/form3.h"
 #include "output/estimate.h"
+#include "output/form3.h"
 #include "output/printout.h"
 #include "platform/amount.h"
 #include "platform/desktop.h"
-#include "startup/forms.h"
 #include "platform/look.h"
 #include "platform/picture.h"
+#include "startup/forms.h"
+#include "startup/version.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>
@@ -61,9 +62,8 @@ void Form2::nameControls(Language language)
     platform::explainCutCaptions(this);
     // A slot is read out by the job whose price it shows.
     const std::pair<const QCheckBox*, QLineEdit*> priced[] = {
-        {dach, Text1}, {maska, Text2}, {blotnikprzod, Text3}, {blotniktyl, Text4}, {bagaznik, Text5},
-        {zderzak, Text6}, {prog, Text7}, {auto_, Text8}, {szyba, Text9}, {godzina, Text10}, {wtrysk, Text11},
-        {drzwi, Text13},
+        {dach, Text1}, {maska, Text2}, {blotnikprzod, Text3}, {blotniktyl, Text4}, {bagaznik, Text5}, {zderzak, Text6},
+        {prog, Text7}, {auto_, Text8}, {szyba, Text9},        {godzina, Text10},   {wtrysk, Text11},  {drzwi, Text13},
     };
     for (const auto& [item, slot] : priced)
         slot->setAccessibleName(item->text());
@@ -84,6 +84,8 @@ void Form2::showPrice(const QCheckBox* item, QLineEdit* slot, int price)
     }
 }
 
+// One line each: the twelve jobs read as the price table they are.
+// clang-format off
 void Form2::dach_Click() { showPrice(dach, Text1, 300); }
 void Form2::maska_Click() { showPrice(maska, Text2, 300); }
 void Form2::blotnikprzod_Click() { showPrice(blotnikprzod, Text3, 150); }
@@ -97,11 +99,13 @@ void Form2::godzina_Click() { showPrice(godzina, Text10, 50); }
 void Form2::wtrysk_Click() { showPrice(wtrysk, Text11, 50); }
 // The door has its own slot, so that it never disturbs the paint injection's.
 void Form2::drzwi_Click() { showPrice(drzwi, Text13, 200); }
+// clang-format on
 
 void Form2::Command1_Click()
 {
     double sum = 0.0;
-    for (const QLineEdit* slot : {Text1, Text2, Text3, Text4, Text5, Text6, Text7, Text8, Text9, Text10, Text11, Text13})
+    for (const QLineEdit* slot :
+         {Text1, Text2, Text3, Text4, Text5, Text6, Text7, Text8, Text9, Text10, Text11, Text13})
         sum += platform::amountValue(slot->text());
     // The colour stays as it is: red after a discount.
     Text12->setText(platform::amountText(sum));
@@ -142,8 +146,8 @@ void Form2::drukuj_Click()
     if (!desktop.ask(inLanguage(*language, u"Czy na pewno chcesz wydrukować?", u"Do you really want to print it out?",
                                 u"Wollen Sie wirklich ausdrucken?")))
         return;
-    const QStringList lines = estimatePrintout(*language, Text12->text(),
-                                               m_forms.form4().controls().nazwiskoa->text(), desktop.now());
+    const QStringList lines =
+        estimatePrintout(*language, Text12->text(), m_forms.form4().controls().nazwiskoa->text(), desktop.now());
     const platform::PrintResult result = printLines(lines);
     if (result.outcome != platform::PrintResult::Outcome::Printed)
         desktop.warn(notPrintedMessage(*language, result));
@@ -155,8 +159,8 @@ void Form2::zakoncz_Click()
     if (!language)
         return;
     platform::Desktop& desktop = m_forms.desktop();
-    if (!desktop.ask(inLanguage(*language, u"Czy na pewno chcesz opuscic program?", u"Are you sure?",
-                                u"Wollen Sie beenden?")))
+    if (!desktop.ask(
+            inLanguage(*language, u"Czy na pewno chcesz opuscic program?", u"Are you sure?", u"Wollen Sie beenden?")))
         return;
     if (!desktop.ask(inLanguage(*language, u"Czy chcesz zapisać zmiany?", u"Do you want to save it?",
                                 u"Wollen Sie speichern?"))) {
@@ -169,7 +173,7 @@ void Form2::zakoncz_Click()
 
 void Form2::wersja_Click()
 {
-    m_forms.desktop().tell(QStringLiteral("Wersja 1.2"));
+    m_forms.desktop().tell(QStringLiteral("Wersja " CENNIK_VERSION));
 }
 
 void Form2::autor_Click()

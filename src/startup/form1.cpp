@@ -2,13 +2,13 @@
 
 #include "assets/tiles.h"
 #include "platform/desktop.h"
-#include "startup/forms.h"
 #include "platform/look.h"
 #include "platform/oneline.h"
 #include "platform/picture.h"
 #include "platform/toolkitlanguage.h"
 #include "pricelist/form2.h"
 #include "startup/captions.h"
+#include "startup/forms.h"
 
 #include <QCloseEvent>
 
@@ -105,13 +105,11 @@ void Form1::cmdok_Click()
     if (named) {
         greeting = inLanguage(lang, u"Witaj ", u"Welcome ", u"Hallo ") + name
             + inLanguage(lang, u". Zalogowałeś się ", u". You were logged on ", u". Sie haben regiestriert am  ")
-            + platform::dateText(now)
-            + inLanguage(lang, u" o godzinie: ", u" at: ", u" am: ");
+            + platform::dateText(now) + inLanguage(lang, u" o godzinie: ", u" at: ", u" am: ");
     } else {
         greeting = inLanguage(lang, u"Witaj Nieznajomy", u"Welcome Unknown", u"Hallo Anonim")
             + inLanguage(lang, u". Zalogowałeś się ", u". You were logged on ", u". Sie haben regiestriert am ")
-            + platform::dateText(now)
-            + inLanguage(lang, u" o godzinie: ", u" at: ", u" um: ");
+            + platform::dateText(now) + inLanguage(lang, u" o godzinie: ", u" at: ", u" um: ");
     }
     greeting += platform::timeText(now);
     main.controls().lblwitaj->setText(greeting);

@@ -1,6 +1,7 @@
 #include "platform/desktop.h"
-#include "startup/forms.h"
 #include "platform/toolkitlanguage.h"
+#include "startup/forms.h"
+#include "startup/version.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -18,7 +19,7 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("cennik"));
-    QApplication::setApplicationVersion(QStringLiteral("1.2"));
+    QApplication::setApplicationVersion(QStringLiteral(CENNIK_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.dralewin.cennik"));
     platform::useToolkitLanguage(QLocale::system());
     // Hiding windows is part of the work; only the Quit command ends the run.

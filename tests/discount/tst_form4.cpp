@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 const QColor red(255, 0, 0);
 
@@ -16,7 +18,7 @@ struct Discount {
     Form4* window = nullptr;
 
     // The main window in the given language with the given jobs totalled.
-    explicit Discount(const char* flag = visit::polish, const QStringList& items = {"dach", "maska"})
+    explicit Discount(const char* flag = visit::polish, const QStringList& items = {u"dach"_s, u"maska"_s})
         : main(visit::openMainWindow(forms, flag))
     {
         visit::total(main, items);
@@ -74,12 +76,16 @@ private slots:
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QStringList>("totals");
-        QTest::newRow("Polish") << "pl_PL" << QStringList{"540", "486", "437,4", "393,66"};
-        QTest::newRow("English") << "en_GB" << QStringList{"540", "486", "437.4", "393.66"};
+        QTest::newRow("Polish") << "pl_PL" << QStringList{u"540"_s, u"486"_s, u"437,4"_s, u"393,66"_s};
+        QTest::newRow("English") << "en_GB" << QStringList{u"540"_s, u"486"_s, u"437.4"_s, u"393.66"_s};
         // Arabic and Persian write the decimal separator U+066B, with the digits 0-9.
         const QString arabicPoint = QString::fromUtf16(u"\u066B");
-        QTest::newRow("Arabic") << "ar_EG" << QStringList{"540", "486", "437" + arabicPoint + "4", "393" + arabicPoint + "66"};
-        QTest::newRow("Persian") << "fa_IR" << QStringList{"540", "486", "437" + arabicPoint + "4", "393" + arabicPoint + "66"};
+        QTest::newRow("Arabic") << "ar_EG"
+                                << QStringList{u"540"_s, u"486"_s, u"437"_s + arabicPoint + u"4"_s,
+                                               u"393"_s + arabicPoint + u"66"_s};
+        QTest::newRow("Persian") << "fa_IR"
+                                 << QStringList{u"540"_s, u"486"_s, u"437"_s + arabicPoint + u"4"_s,
+                                                u"393"_s + arabicPoint + u"66"_s};
     }
     void everyConfirmationTakesTenPercentMore()
     {
@@ -230,8 +236,8 @@ private slots:
         QTest::mouseClick(main.controls().rabat, Qt::LeftButton);
         forms.form4().controls().nazwiskoa->setText(QStringLiteral("Smith"));
         QTest::mouseClick(forms.form4().controls().Command1, Qt::LeftButton);
-        QCOMPARE(answerer.texts.mid(1), (QStringList{"There isn't Your name in our database...",
-                                                     "Would you like to try again?"}));
+        QCOMPARE(answerer.texts.mid(1),
+                 (QStringList{u"There isn't Your name in our database..."_s, u"Would you like to try again?"_s}));
         QVERIFY(answerer.done());
         QVERIFY(main.isVisible());
     }

@@ -17,6 +17,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 QByteArray fileBytes(const QString& path)
 {
@@ -48,7 +50,7 @@ struct Visit {
     explicit Visit(const char* flag = visit::polish, const QString& surname = {})
         : main(visit::openMainWindow(forms, flag))
     {
-        visit::total(main, {"dach", "maska"});
+        visit::total(main, {u"dach"_s, u"maska"_s});
         if (!surname.isEmpty())
             visit::discount(forms, surname);
         desktop.told.clear();
@@ -93,28 +95,34 @@ private slots:
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("surname");
         QTest::addColumn<QStringList>("lines");
+        // Heading, author, three empty lines, the total and the surname.
+        const auto file = [](const char16_t* heading, const char16_t* author, const char16_t* total,
+                             const char16_t* surname) {
+            return QStringList{QString::fromUtf16(heading), QString::fromUtf16(author), {}, {}, {},
+                               QString::fromUtf16(total), QString::fromUtf16(surname)};
+        };
         QTest::newRow("Polish, discount")
             << visit::polish << "Kwastor"
-            << QStringList{"Elektroniczny cennik Auto Serwis Dralewin", "Autor: Edmir Dralewin", "", "", "",
-                           "Suma za naprawy, które wybrałeś po odjęciu rabatu to 540 złotych.",
-                           "Kwota została obliczona dla nazwiska Kwastor."};
+            << file(u"Elektroniczny cennik Auto Serwis Dralewin", u"Autor: Edmir Dralewin",
+                    u"Suma za naprawy, które wybrałeś po odjęciu rabatu to 540 złotych.",
+                    u"Kwota została obliczona dla nazwiska Kwastor.");
         QTest::newRow("Polish, no discount window")
             << visit::polish << ""
-            << QStringList{"Elektroniczny cennik Auto Serwis Dralewin", "Autor: Edmir Dralewin", "", "", "",
-                           "Suma za naprawy, które wybrałeś po odjęciu rabatu to 600 złotych.",
-                           "Kwota została obliczona dla nazwiska ."};
+            << file(u"Elektroniczny cennik Auto Serwis Dralewin", u"Autor: Edmir Dralewin",
+                    u"Suma za naprawy, które wybrałeś po odjęciu rabatu to 600 złotych.",
+                    u"Kwota została obliczona dla nazwiska .");
         QTest::newRow("English, discount")
             << visit::english << "Hollweder"
-            << QStringList{"Electronic Proces of Auto Service Dralewin", "Author: Edmir Dralewin", "", "", "",
-                           "Total within benefit is 540 zlotys.", "The price for Hollweder."};
+            << file(u"Electronic Proces of Auto Service Dralewin", u"Author: Edmir Dralewin",
+                    u"Total within benefit is 540 zlotys.", u"The price for Hollweder.");
         QTest::newRow("German, discount")
             << visit::german << "Dorańczyk"
-            << QStringList{"Preisangebot von Auto Service Dralewin", "Autor: Edmir Dralewin", "", "", "",
-                           "Zusammen Kosten mit Rabatt is 540 zlotys.", "Preis berechnet fur Dorańczyk."};
+            << file(u"Preisangebot von Auto Service Dralewin", u"Autor: Edmir Dralewin",
+                    u"Zusammen Kosten mit Rabatt is 540 zlotys.", u"Preis berechnet fur Dorańczyk.");
         QTest::newRow("German, no discount window")
             << visit::german << ""
-            << QStringList{"Preisangebot von Auto Service Dralewin", "Autor: Edmir Dralewin", "", "", "",
-                           "Zusammen Kosten mit Rabatt is 600 zlotys.", "Preis berechnet fur ."};
+            << file(u"Preisangebot von Auto Service Dralewin", u"Autor: Edmir Dralewin",
+                    u"Zusammen Kosten mit Rabatt is 600 zlotys.", u"Preis berechnet fur .");
     }
     void writesTheSevenLinesOfTheLanguage()
     {
@@ -163,8 +171,9 @@ private slots:
         QStringList entries;
         for (int i = 0; i < drives->count(); ++i)
             entries << drives->itemText(i);
-        QCOMPARE(entries, (QStringList{"A:", "C:", "D:", "E:", "F:", "G:", "H:", "I:", "J:", "K:", "L:", "M:", "N:",
-                                       "O:", "P:", "Q:"}));
+        QCOMPARE(entries,
+                 (QStringList{u"A:"_s, u"C:"_s, u"D:"_s, u"E:"_s, u"F:"_s, u"G:"_s, u"H:"_s, u"I:"_s, u"J:"_s, u"K:"_s,
+                              u"L:"_s, u"M:"_s, u"N:"_s, u"O:"_s, u"P:"_s, u"Q:"_s}));
     }
 
     void closeBoxDiscardsTheWindow()
@@ -237,7 +246,8 @@ private slots:
         QTest::newRow("missing drive") << "Q:" << "\\kosztorys" << "/mnt/q/kosztorys.txt";
         QTest::newRow("missing folder") << "C:" << "\\brak\\kosztorys" << "%1/brak/kosztorys.txt";
         QTest::newRow("parent is a file") << "C:" << "\\plik\\kosztorys" << "%1/plik/kosztorys.txt";
-        QTest::newRow("name too long") << "C:" << "\\" + QString(300, 'k') << "%1/" + QString(300, 'k') + ".txt";
+        QTest::newRow("name too long") << "C:" << u"\\"_s + QString(300, u'k')
+                                       << u"%1/"_s + QString(300, u'k') + u".txt"_s;
     }
     void failuresAreReportedAndLoseNothing()
     {
@@ -272,8 +282,8 @@ private slots:
         bool mounted = false;
         if (geteuid() == 0) {
             // Permissions do not stop root; a read-only mount does.
-            mounted = run(QStringLiteral("mount"), {"--bind", "-o", "ro", place, place})
-                && run(QStringLiteral("mount"), {"-o", "remount,bind,ro", place});
+            mounted = run(QStringLiteral("mount"), {u"--bind"_s, u"-o"_s, u"ro"_s, place, place})
+                && run(QStringLiteral("mount"), {u"-o"_s, u"remount,bind,ro"_s, place});
             if (!mounted)
                 QSKIP("running as root where a read-only mount cannot be made");
         } else {
@@ -297,7 +307,7 @@ private slots:
     {
         const QString disk = m_home.filePath(QStringLiteral("full"));
         QVERIFY(QDir().mkpath(disk));
-        if (!run(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=64k", "tmpfs", disk}))
+        if (!run(QStringLiteral("mount"), {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=64k"_s, u"tmpfs"_s, disk}))
             QSKIP("a small disk cannot be mounted here (needs root and the right to mount)");
         const QString target = disk + QStringLiteral("/kosztorys.txt");
         QVERIFY(writeBytes(target, "old quote"));
@@ -319,7 +329,7 @@ private slots:
         QVERIFY(visit.desktop.warned[0].startsWith(QStringLiteral("Die Datei %1 konnte nicht gespeichert werden").arg(target)));
         QVERIFY(visit.forms.form3().isVisible());
         QCOMPARE(kept, QByteArray("old quote"));
-        QCOMPARE(left, (QStringList{"filler", "kosztorys.txt"})); // no temporary file left behind
+        QCOMPARE(left, (QStringList{u"filler"_s, u"kosztorys.txt"_s})); // no temporary file left behind
     }
 
     // Only a regular file is ever replaced: a folder, a device node or a pipe

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 // With no print spooler to reach there is no default printer: the user must
 // be told so, and nothing may be printed anywhere else instead.
 class TestNoPrinter : public QObject {
@@ -46,8 +48,9 @@ private slots:
         Form2& main = visit::openMainWindow(forms, visit::english);
         main.controls().drukuj->trigger();
         QVERIFY(answerer.done());
-        QCOMPARE(answerer.texts.mid(1), (QStringList{"Do you really want to print it out?",
-                                                     "The estimate was not printed: there is no default printer."}));
+        QCOMPARE(answerer.texts.mid(1),
+                 (QStringList{u"Do you really want to print it out?"_s,
+                              u"The estimate was not printed: there is no default printer."_s}));
     }
 
 private:

@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 // Prints through the program's own Print command on the default printer of a
 // private print spooler, whose queue writes each job to a PDF file, and reads
 // the page back as text.
@@ -45,7 +47,7 @@ pid_t spoolerPid()
 
 int jobsWaiting()
 {
-    return command(QStringLiteral("lpstat"), {"-o", "estimates"}).count(QLatin1Char('\n'));
+    return command(QStringLiteral("lpstat"), {u"-o"_s, u"estimates"_s}).count(QLatin1Char('\n'));
 }
 
 // Counts the window's repaints while it is asked for one every 50 ms.
@@ -79,14 +81,14 @@ private:
 
 int jobsEverQueued()
 {
-    return command(QStringLiteral("lpstat"), {"-W", "all", "-o", "estimates"}).count(QLatin1Char('\n'));
+    return command(QStringLiteral("lpstat"), {u"-W"_s, u"all"_s, u"-o"_s, u"estimates"_s}).count(QLatin1Char('\n'));
 }
 
 bool waitForEmptyQueue()
 {
     const QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {
-        if (command(QStringLiteral("lpstat"), {"-o", "estimates"}).trimmed().isEmpty())
+        if (command(QStringLiteral("lpstat"), {u"-o"_s, u"estimates"_s}).trimmed().isEmpty())
             return true;
         QTest::qWait(100);
     }
@@ -105,7 +107,7 @@ QString oneBlankPerRun(QString line)
 // Typographic ligatures (the "fi" of "benefit") are read back as letters.
 QStringList printedLines()
 {
-    QString text = command(QStringLiteral("pdftotext"), {"-layout", spoolerOutput(), "-"})
+    QString text = command(QStringLiteral("pdftotext"), {u"-layout"_s, spoolerOutput(), u"-"_s})
                        .normalized(QString::NormalizationForm_KC);
     text.remove(QLatin1Char('\f'));
     QStringList lines = text.split(QLatin1Char('\n'));
@@ -129,7 +131,7 @@ struct Word {
 // The printed words with their places on the page.
 QList<Word> printedWords()
 {
-    const QString html = command(QStringLiteral("pdftotext"), {"-bbox", spoolerOutput(), "-"});
+    const QString html = command(QStringLiteral("pdftotext"), {u"-bbox"_s, spoolerOutput(), u"-"_s});
     static const QRegularExpression word(QStringLiteral(
         R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re"));
     QList<Word> words;
@@ -173,9 +175,9 @@ private slots:
         QLocale::setDefault(QLocale::c());
         // The queue as the next test expects it, whatever a fault test left.
         kill(spoolerPid(), SIGCONT);
-        command(QStringLiteral("cupsaccept"), {"estimates"});
-        command(QStringLiteral("cancel"), {"-a", "estimates"});
-        command(QStringLiteral("cupsenable"), {"estimates"});
+        command(QStringLiteral("cupsaccept"), {u"estimates"_s});
+        command(QStringLiteral("cancel"), {u"-a"_s, u"estimates"_s});
+        command(QStringLiteral("cupsenable"), {u"estimates"_s});
     }
 
     void printsTheNineteenLines_data()
@@ -188,12 +190,11 @@ private slots:
         // four blank lines, date and time, three blank lines, then the foot.
         const auto page = [](const char* heading, const char* author, const char* total, const char* surname,
                              const char* date, const char* time) {
-            const QStringList blank4{"", "", "", ""};
+            const QStringList blank4{{}, {}, {}, {}};
             return QStringList{QString::fromUtf8(heading), QString::fromUtf8(author)} + blank4
                 + QStringList{QString::fromUtf8(total), QString::fromUtf8(surname)} + blank4
-                + QStringList{QString::fromUtf8(date), QString::fromUtf8(time), "", "", "",
-                              "Auto Serwis Dralewin",
-                              "serwis@example.com, https://www.example.com/, https://www.example.net/dralewin/"};
+                + QStringList{QString::fromUtf8(date), QString::fromUtf8(time), {}, {}, {}, u"Auto Serwis Dralewin"_s,
+                              u"serwis@example.com, https://www.example.com/, https://www.example.net/dralewin/"_s};
         };
         QTest::newRow("Polish") << visit::polish << "pl_PL" << "Bardomiński"
                                 << page("Elektroniczny cennik Auto Serwis Dralewin", "Autor: Edmir Dralewin",
@@ -225,7 +226,7 @@ private slots:
             line = oneBlankPerRun(line);
 
         QStringList warned;
-        printEstimate(qPrintable(flag), {"dach", "maska"}, surname, &warned);
+        printEstimate(qPrintable(flag), {u"dach"_s, u"maska"_s}, surname, &warned);
         QCOMPARE(warned, QStringList{});
         QVERIFY2(waitForEmptyQueue(), "the print job did not leave the queue");
         QCOMPARE(printedLines(), lines);
@@ -234,10 +235,10 @@ private slots:
     void englishSurnameLineHasTwoBlanksAfterFor()
     {
         QStringList warned;
-        printEstimate(visit::english, {"prog"}, QStringLiteral("Tarnek"), &warned);
+        printEstimate(visit::english, {u"prog"_s}, QStringLiteral("Tarnek"), &warned);
         QVERIFY(waitForEmptyQueue());
         const QList<Word> words = printedWords();
-        const auto at = std::find_if(words.begin(), words.end(), [](const Word& w) { return w.text == "price"; });
+        const auto at = std::find_if(words.begin(), words.end(), [](const Word& w) { return w.text == u"price"_s; });
         QVERIFY(at != words.end() && words.end() - at >= 4);
         const Word& is = at[1];
         const Word& forWord = at[2];
@@ -279,13 +280,13 @@ private slots:
         ScriptedDesktop desktop;
         Forms forms(desktop);
         Form2& main = visit::openMainWindow(forms, qPrintable(flag));
-        visit::total(main, {"dach"});
+        visit::total(main, {u"dach"_s});
         const int before = jobsEverQueued();
 
         if (fault == QLatin1String("refusing"))
-            QVERIFY(succeeds(QStringLiteral("cupsreject"), {"estimates"}));
+            QVERIFY(succeeds(QStringLiteral("cupsreject"), {u"estimates"_s}));
         else if (fault == QLatin1String("paused"))
-            QVERIFY(succeeds(QStringLiteral("cupsdisable"), {"estimates"}));
+            QVERIFY(succeeds(QStringLiteral("cupsdisable"), {u"estimates"_s}));
         else
             QCOMPARE(kill(spoolerPid(), SIGSTOP), 0);
 
@@ -317,7 +318,7 @@ private slots:
         const int before = jobsEverQueued();
         desktop.answers = {false};
         main.controls().drukuj->trigger();
-        QCOMPARE(desktop.asked, QStringList{"Wollen Sie wirklich ausdrucken?"});
+        QCOMPARE(desktop.asked, QStringList{u"Wollen Sie wirklich ausdrucken?"_s});
         QCOMPARE(jobsEverQueued(), before);
         QVERIFY(desktop.warned.isEmpty());
     }

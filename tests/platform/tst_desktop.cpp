@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using platform::Language;
 
 class TestDesktop : public QObject {
@@ -16,8 +18,8 @@ private slots:
         platform::Desktop desktop;
         BoxAnswerer answerer({BoxAnswerer::press(QMessageBox::Ok)});
         desktop.tell(QStringLiteral("Wersja 1.2"));
-        QCOMPARE(answerer.texts, QStringList{"Wersja 1.2"});
-        QCOMPARE(answerer.titles, QStringList{"Auto Serwis Dralewin"});
+        QCOMPARE(answerer.texts, QStringList{u"Wersja 1.2"_s});
+        QCOMPARE(answerer.titles, QStringList{u"Auto Serwis Dralewin"_s});
         QCOMPARE(answerer.buttons.value(0), QMessageBox::StandardButtons(QMessageBox::Ok));
     }
 
@@ -37,7 +39,7 @@ private slots:
         platform::Desktop desktop;
         BoxAnswerer answerer({answer});
         QCOMPARE(desktop.ask(QStringLiteral("Are you sure?")), yes);
-        QCOMPARE(answerer.titles, QStringList{"Auto Serwis Dralewin"});
+        QCOMPARE(answerer.titles, QStringList{u"Auto Serwis Dralewin"_s});
         QCOMPARE(answerer.buttons.value(0), QMessageBox::Yes | QMessageBox::No);
     }
 

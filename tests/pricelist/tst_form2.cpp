@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using visit::openMainWindow;
 using visit::tick;
 
@@ -118,18 +120,24 @@ private slots:
         QTest::addColumn<QString>("total");
         QTest::addColumn<QString>("injection"); // the paint injection's slot, Text11
         QTest::newRow("nothing") << QStringList{} << "0" << "0";
-        QTest::newRow("roof and hood") << QStringList{"dach", "maska"} << "600" << "0";
-        QTest::newRow("door alone") << QStringList{"drzwi"} << "200" << "0";
-        QTest::newRow("door off keeps the injection") << QStringList{"drzwi", "wtrysk", "drzwi"} << "50" << "50";
-        QTest::newRow("injection off keeps the door") << QStringList{"drzwi", "wtrysk", "wtrysk"} << "200" << "0";
+        QTest::newRow("roof and hood") << QStringList{u"dach"_s, u"maska"_s} << "600"
+                                       << "0";
+        QTest::newRow("door alone") << QStringList{u"drzwi"_s} << "200"
+                                    << "0";
+        QTest::newRow("door off keeps the injection") << QStringList{u"drzwi"_s, u"wtrysk"_s, u"drzwi"_s} << "50"
+                                                      << "50";
+        QTest::newRow("injection off keeps the door") << QStringList{u"drzwi"_s, u"wtrysk"_s, u"wtrysk"_s} << "200"
+                                                      << "0";
         QTest::newRow("eleven with visible slots")
-            << QStringList{"dach", "maska", "blotnikprzod", "blotniktyl", "bagaznik", "zderzak",
-                           "prog", "auto_", "szyba", "godzina", "wtrysk"}
-            << "4070" << "50";
-        QTest::newRow("all twelve")
-            << QStringList{"dach", "maska", "blotnikprzod", "blotniktyl", "bagaznik", "zderzak",
-                           "prog", "auto_", "szyba", "godzina", "wtrysk", "drzwi"}
-            << "4270" << "50";
+            << QStringList{u"dach"_s, u"maska"_s, u"blotnikprzod"_s, u"blotniktyl"_s, u"bagaznik"_s, u"zderzak"_s,
+                           u"prog"_s, u"auto_"_s, u"szyba"_s,        u"godzina"_s,    u"wtrysk"_s}
+            << "4070"
+            << "50";
+        QTest::newRow("all twelve") << QStringList{u"dach"_s,     u"maska"_s,   u"blotnikprzod"_s, u"blotniktyl"_s,
+                                                   u"bagaznik"_s, u"zderzak"_s, u"prog"_s,         u"auto_"_s,
+                                                   u"szyba"_s,    u"godzina"_s, u"wtrysk"_s,       u"drzwi"_s}
+                                    << "4270"
+                                    << "50";
     }
     void totalAddsTheTickedItems()
     {

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 class TestQuit : public QObject {
     Q_OBJECT
 
@@ -25,9 +27,10 @@ private slots:
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QStringList>("questions");
         QTest::newRow("Polish") << visit::polish
-                                << QStringList{"Czy na pewno chcesz opuscic program?", "Czy chcesz zapisać zmiany?"};
-        QTest::newRow("English") << visit::english << QStringList{"Are you sure?", "Do you want to save it?"};
-        QTest::newRow("German") << visit::german << QStringList{"Wollen Sie beenden?", "Wollen Sie speichern?"};
+                                << QStringList{u"Czy na pewno chcesz opuscic program?"_s,
+                                               u"Czy chcesz zapisać zmiany?"_s};
+        QTest::newRow("English") << visit::english << QStringList{u"Are you sure?"_s, u"Do you want to save it?"_s};
+        QTest::newRow("German") << visit::german << QStringList{u"Wollen Sie beenden?"_s, u"Wollen Sie speichern?"_s};
     }
     void questionsFollowTheLanguage()
     {
@@ -46,7 +49,7 @@ private slots:
         ScriptedDesktop desktop;
         Forms forms(desktop);
         Form2& main = visit::openMainWindow(forms);
-        visit::total(main, {"dach", "szyba"});
+        visit::total(main, {u"dach"_s, u"szyba"_s});
         desktop.answers = {false};
         main.controls().zakoncz->trigger();
         QCOMPARE(desktop.asked.size(), 1);
@@ -72,7 +75,7 @@ private slots:
         ScriptedDesktop desktop;
         Forms forms(desktop);
         Form2& main = visit::openMainWindow(forms, visit::english);
-        visit::total(main, {"dach", "maska"});
+        visit::total(main, {u"dach"_s, u"maska"_s});
         desktop.answers = {true, true};
         main.controls().zakoncz->trigger();
         QVERIFY(!main.isVisible());
@@ -94,7 +97,7 @@ private slots:
         ScriptedDesktop desktop;
         Forms forms(desktop);
         Form2& main = visit::openMainWindow(forms);
-        visit::total(main, {"prog"});
+        visit::total(main, {u"prog"_s});
         desktop.answers = {true, true};
         main.controls().zakoncz->trigger();
         QVERIFY(forms.form3().close());
@@ -119,7 +122,7 @@ private slots:
         Form2& main = visit::openMainWindow(forms, visit::german);
         desktop.answers = {false};
         QVERIFY(!main.close());
-        QCOMPARE(desktop.asked, QStringList{"Wollen Sie beenden?"});
+        QCOMPARE(desktop.asked, QStringList{u"Wollen Sie beenden?"_s});
         QVERIFY(main.isVisible());
         QVERIFY(!desktop.ended);
     }
@@ -136,7 +139,7 @@ private slots:
         Form2& main = visit::openMainWindow(forms, visit::english);
         main.controls().zakoncz->trigger();
         QVERIFY(answerer.done());
-        QCOMPARE(answerer.texts.mid(1), (QStringList{"Are you sure?", "Do you want to save it?"}));
+        QCOMPARE(answerer.texts.mid(1), (QStringList{u"Are you sure?"_s, u"Do you want to save it?"_s}));
         QVERIFY(desktop.ended);
     }
 };

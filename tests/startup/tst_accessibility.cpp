@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 // What a screen reader reads for the control.
 QString nameOf(QObject* control)
@@ -171,13 +173,17 @@ private slots:
             return all;
         };
         // Before a flag is chosen it speaks Polish, the language it was designed in.
-        QCOMPARE(names(), (QStringList{"Litera A", "Flaga Wielkiej Brytanii", "Flaga Polski", "Podaj swoje imię:"}));
+        QCOMPARE(names(),
+                 (QStringList{u"Litera A"_s, u"Flaga Wielkiej Brytanii"_s, u"Flaga Polski"_s,
+                              u"Podaj swoje imię:"_s}));
         QTest::mouseClick(start.controls().Option2, Qt::LeftButton);
-        QCOMPARE(names(), (QStringList{"Buchstabe A", "Flagge des Vereinigten Königreichs", "Flagge Polens",
-                                       "Geben Sie bitten Ihre Name ein:"}));
+        QCOMPARE(names(),
+                 (QStringList{u"Buchstabe A"_s, u"Flagge des Vereinigten Königreichs"_s, u"Flagge Polens"_s,
+                              u"Geben Sie bitten Ihre Name ein:"_s}));
         QTest::mouseClick(start.controls().Option1, Qt::LeftButton);
         QCOMPARE(names(),
-                 (QStringList{"Letter A", "Flag of the United Kingdom", "Flag of Poland", "Just put down Your name:"}));
+                 (QStringList{u"Letter A"_s, u"Flag of the United Kingdom"_s, u"Flag of Poland"_s,
+                              u"Just put down Your name:"_s}));
     }
 
     // A caption is the name, as the user reads it; a control without one has a
@@ -195,17 +201,19 @@ private slots:
         AllWindows all(qPrintable(flag));
         for (const char* window : {"Form1", "Form2", "Form3", "Form4"}) {
             QList<QAccessibleInterface*> controls;
-            collectControls(QAccessible::queryAccessibleInterface(all.window(window)), controls);
+            collectControls(QAccessible::queryAccessibleInterface(all.window(QLatin1String(window))), controls);
             QVERIFY(controls.size() >= 3);
             for (QAccessibleInterface* control : controls) {
-                const QString what = QStringLiteral("%1 %2").arg(window, control->object()->objectName());
+                const QString what =
+                    QStringLiteral("%1 %2").arg(QLatin1String(window), control->object()->objectName());
                 const QString name = control->text(QAccessible::Name);
-                QVERIFY2(!name.isEmpty(), qPrintable(what + " has no name"));
+                QVERIFY2(!name.isEmpty(), qPrintable(what + u" has no name"_s));
                 const QString text = ownText(control->object());
                 if (!text.isEmpty())
-                    QVERIFY2(name == text, qPrintable(what + " is called \"" + name + "\" over its text \"" + text + '"'));
+                    QVERIFY2(name == text,
+                             qPrintable(what + u" is called \""_s + name + u"\" over its text \""_s + text + u'"'));
             }
-            for (platform::Picture* picture : all.window(window)->findChildren<platform::Picture*>())
+            for (platform::Picture* picture : all.window(QLatin1String(window))->findChildren<platform::Picture*>())
                 QCOMPARE(QAccessible::queryAccessibleInterface(picture)->role(), QAccessible::Graphic);
         }
     }

@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 const QString startMessage = QStringLiteral("Wybierz jezyk / choose your language / Wahlen Sie Ihre Sprache");
 }
@@ -48,10 +50,10 @@ private slots:
     {
         QTest::addColumn<QStringList>("flags"); // clicked in this order
         QTest::addColumn<QString>("prompt");
-        QTest::newRow("English") << QStringList{"Option1"} << "Just put down Your name:";
-        QTest::newRow("German") << QStringList{"Option2"} << "Geben Sie bitten Ihre Name ein:";
-        QTest::newRow("Polish") << QStringList{"Option3"} << "Podaj swoje imię:";
-        QTest::newRow("change of mind") << QStringList{"Option1", "Option2", "Option3"} << "Podaj swoje imię:";
+        QTest::newRow("English") << QStringList{u"Option1"_s} << "Just put down Your name:";
+        QTest::newRow("German") << QStringList{u"Option2"_s} << "Geben Sie bitten Ihre Name ein:";
+        QTest::newRow("Polish") << QStringList{u"Option3"_s} << "Podaj swoje imię:";
+        QTest::newRow("change of mind") << QStringList{u"Option1"_s, u"Option2"_s, u"Option3"_s} << "Podaj swoje imię:";
     }
     void eachFlagSetsItsPromptAndShowsOk()
     {
@@ -123,9 +125,9 @@ private slots:
     {
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QStringList>("buttons");
-        QTest::newRow("Polish") << "Option3" << QStringList{"&Tak", "&Nie"};
-        QTest::newRow("English") << "Option1" << QStringList{"&Yes", "&No"};
-        QTest::newRow("German") << "Option2" << QStringList{"&Ja", "&Nein"};
+        QTest::newRow("Polish") << "Option3" << QStringList{u"&Tak"_s, u"&Nie"_s};
+        QTest::newRow("English") << "Option1" << QStringList{u"&Yes"_s, u"&No"_s};
+        QTest::newRow("German") << "Option2" << QStringList{u"&Ja"_s, u"&Nein"_s};
     }
     void boxButtonsSpeakTheChosenLanguage()
     {

@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 // Makes the window the one that takes the keys, as the desktop does.
 bool activate(QWidget& window)
@@ -68,13 +70,15 @@ private slots:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QStringList>("order"); // from the control that has the focus first
-        QTest::newRow("start") << "Form1" << QStringList{"txtimie", "cmdok", "Option1", "Option2", "Option3"};
-        QTest::newRow("discount") << "Form4" << QStringList{"nazwiskoa", "Command1"};
-        QTest::newRow("save") << "Form3" << QStringList{"combo1", "txtdysk", "cmdzapisz"};
-        QTest::newRow("price list")
-            << "Form2"
-            << QStringList{"bagaznik", "dach", "maska", "zderzak", "blotniktyl", "blotnikprzod", "drzwi", "prog",
-                           "auto_", "godzina", "wtrysk", "szyba", "Command1", "Text12", "rabat", "Text1"};
+        QTest::newRow("start") << "Form1"
+                               << QStringList{u"txtimie"_s, u"cmdok"_s, u"Option1"_s, u"Option2"_s, u"Option3"_s};
+        QTest::newRow("discount") << "Form4" << QStringList{u"nazwiskoa"_s, u"Command1"_s};
+        QTest::newRow("save") << "Form3" << QStringList{u"combo1"_s, u"txtdysk"_s, u"cmdzapisz"_s};
+        QTest::newRow("price list") << "Form2"
+                                    << QStringList{u"bagaznik"_s,   u"dach"_s,         u"maska"_s,  u"zderzak"_s,
+                                                   u"blotniktyl"_s, u"blotnikprzod"_s, u"drzwi"_s,  u"prog"_s,
+                                                   u"auto_"_s,      u"godzina"_s,      u"wtrysk"_s, u"szyba"_s,
+                                                   u"Command1"_s,   u"Text12"_s,       u"rabat"_s,  u"Text1"_s};
     }
     void tabGoesInTheWindowsOrder()
     {
@@ -177,7 +181,7 @@ private slots:
         ScriptedDesktop desktop;
         Forms forms(desktop);
         Form2& main = visit::openMainWindow(forms);
-        visit::total(main, {"dach", "maska"});
+        visit::total(main, {u"dach"_s, u"maska"_s});
         visit::discount(forms, QStringLiteral("Dralewin"));
         QCOMPARE(main.controls().Text12->text(), QStringLiteral("540"));
         QVERIFY(activate(main));
@@ -349,8 +353,8 @@ private slots:
             QSet<QKeySequence> keys;
             for (const QAction* action : group) {
                 const QKeySequence key = QKeySequence::mnemonic(action->text());
-                QVERIFY2(!key.isEmpty(), qPrintable(action->text() + " has no mnemonic"));
-                QVERIFY2(!keys.contains(key), qPrintable(action->text() + " shares its mnemonic"));
+                QVERIFY2(!key.isEmpty(), qPrintable(action->text() + u" has no mnemonic"_s));
+                QVERIFY2(!keys.contains(key), qPrintable(action->text() + u" shares its mnemonic"_s));
                 keys << key;
             }
         }

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 // The windows look as their forms were designed on any desktop: the texts on
 // the fixed red ground stay as readable under a dark colour scheme as under
 // the standard one, every control sits where the form puts it, the windows
@@ -72,7 +74,7 @@ struct Scene {
         forms.form1().controls().Option1->click();
         forms.form1().controls().txtimie->setText(QStringLiteral("Ann"));
         Form2& main = visit::openMainWindow(forms, visit::english);
-        visit::total(main, {"dach", "maska"});
+        visit::total(main, {u"dach"_s, u"maska"_s});
         QTest::mouseClick(main.controls().rabat, Qt::LeftButton);
         forms.form4().controls().nazwiskoa->setText(discounted ? QStringLiteral("Dralewin") : QStringLiteral("Nowak"));
         desktop.answers = {false};
@@ -192,12 +194,13 @@ private slots:
         QTest::addColumn<QString>("control");
         QTest::addColumn<bool>("discounted");
         const std::pair<const char*, QStringList> texts[] = {
-            {"Form1", {"Label1", "txtimie", "cmdok"}},
+            {"Form1", {u"Label1"_s, u"txtimie"_s, u"cmdok"_s}},
             {"Form2",
-             {"menu", "lblwitaj", "bagaznik", "dach", "maska", "zderzak", "blotniktyl", "blotnikprzod", "drzwi",
-              "prog", "auto_", "godzina", "wtrysk", "szyba", "Text1", "Command1", "Text12", "rabat"}},
-            {"Form4", {"nazwisko", "nazwiskoa", "Command1", "Label1"}},
-            {"Form3", {"combo1", "txtdysk", "cmdzapisz"}},
+             {u"menu"_s, u"lblwitaj"_s, u"bagaznik"_s, u"dach"_s, u"maska"_s, u"zderzak"_s, u"blotniktyl"_s,
+              u"blotnikprzod"_s, u"drzwi"_s, u"prog"_s, u"auto_"_s, u"godzina"_s, u"wtrysk"_s, u"szyba"_s, u"Text1"_s,
+              u"Command1"_s, u"Text12"_s, u"rabat"_s}},
+            {"Form4", {u"nazwisko"_s, u"nazwiskoa"_s, u"Command1"_s, u"Label1"_s}},
+            {"Form3", {u"combo1"_s, u"txtdysk"_s, u"cmdzapisz"_s}},
         };
         for (const auto& [window, controls] : texts) {
             for (const QString& control : controls)
@@ -217,7 +220,7 @@ private slots:
             Scene scene(discounted);
             QWidget* shown = scene.window(window);
             const QRect area = scene.textArea(shown, control);
-            QVERIFY2(!area.isEmpty(), qPrintable(control + " not found"));
+            QVERIFY2(!area.isEmpty(), qPrintable(control + u" not found"_s));
             seen[i] = textContrast(shown->grab().toImage().copy(area));
         }
         QVERIFY2(seen[0] > 1.5, qPrintable(QStringLiteral("no text seen on a standard desktop (%1)").arg(seen[0])));
@@ -302,7 +305,7 @@ private slots:
         if (!shown)
             return;
         QSvgRenderer drawing(shown->source());
-        QVERIFY2(drawing.isValid(), qPrintable(shown->source() + " cannot be read"));
+        QVERIFY2(drawing.isValid(), qPrintable(shown->source() + u" cannot be read"_s));
         // Painted on a ground of a colour no drawing uses, it covers much of it.
         QImage image(shown->size(), QImage::Format_RGB32);
         image.fill(QColor(1, 2, 3));
@@ -338,9 +341,10 @@ private slots:
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QStringList>("cut");
         QTest::newRow("Polish") << visit::polish
-                                << QStringList{"Tylna klapa", "pokrywa silnika", "Lakierowanie całego samochodu"};
+                                << QStringList{u"Tylna klapa"_s, u"pokrywa silnika"_s,
+                                               u"Lakierowanie całego samochodu"_s};
         QTest::newRow("English") << visit::english << QStringList{};
-        QTest::newRow("German") << visit::german << QStringList{"Kofferklappe"};
+        QTest::newRow("German") << visit::german << QStringList{u"Kofferklappe"_s};
     }
     void captionsFitOrShowWholeAsATooltip()
     {

@@ -14,6 +14,8 @@
 #include <QGuiApplication>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 // What a clerk types or pastes reaches the program as one line of plain
 // text: line breaks copied along are dropped, and markup is shown as typed.
 namespace {
@@ -26,7 +28,7 @@ struct AllWindows {
     AllWindows()
         : main(visit::openMainWindow(forms, visit::english))
     {
-        visit::total(main, {"dach", "maska"});
+        visit::total(main, {u"dach"_s, u"maska"_s});
         QTest::mouseClick(main.controls().rabat, Qt::LeftButton);
         main.controls().zapisz->trigger();
     }
