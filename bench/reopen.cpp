@@ -5,8 +5,8 @@
 // PIXMAP_CACHE_KB overrides the program's limit of Qt's cache of painted
 // pictures (10240 is Qt's default), to show what that cache keeps.
 #include "output/form3.h"
-#include "platform/desktop.h"
 #include "pricelist/form2.h"
+#include "quietdesktop.h"
 #include "startup/form1.h"
 #include "startup/forms.h"
 
@@ -18,14 +18,6 @@
 #include <unistd.h>
 
 namespace {
-class QuietDesktop : public platform::Desktop {
-public:
-    void tell(const QString&) override { }
-    void warn(const QString&) override { }
-    bool ask(const QString&) override { return false; }
-    void endProgram() override { }
-};
-
 long residentKiB()
 {
     QFile statm(QStringLiteral("/proc/self/statm"));

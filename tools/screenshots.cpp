@@ -4,8 +4,8 @@
 #include "darkdesktop.h"
 #include "discount/form4.h"
 #include "output/form3.h"
-#include "platform/desktop.h"
 #include "pricelist/form2.h"
+#include "quietdesktop.h"
 #include "startup/form1.h"
 #include "startup/forms.h"
 
@@ -16,17 +16,6 @@
 #include <QTextStream>
 
 namespace {
-// Nothing is asked while pictures are taken; the clock is fixed so the
-// pictures only change when the windows do.
-class QuietDesktop : public platform::Desktop {
-public:
-    void tell(const QString&) override { }
-    void warn(const QString&) override { }
-    bool ask(const QString&) override { return false; }
-    QDateTime now() const override { return {QDate(2026, 12, 13), QTime(9, 5)}; }
-    void endProgram() override { }
-};
-
 void save(QWidget& window, const QString& path)
 {
     window.grab().save(path);
@@ -57,6 +46,8 @@ int main(int argc, char* argv[])
     for (const auto& language : languages) {
         QLocale::setDefault(QLocale(QLatin1String(language.locale)));
         QApplication::setPalette(language.dark ? darkDesktop(standard) : standard);
+        // Nothing is asked while pictures are taken; the clock stands still
+        // so the pictures only change when the windows do.
         QuietDesktop desktop;
         Forms forms(desktop);
         forms.start();

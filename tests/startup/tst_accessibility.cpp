@@ -32,15 +32,7 @@ struct AllWindows {
         main.controls().zapisz->trigger();
     }
 
-    QWidget* window(const QString& name)
-    {
-        QWidget* const windows[] = {&forms.form1(), &forms.form2(), &forms.form3(), &forms.form4()};
-        for (QWidget* window : windows) {
-            if (window->objectName() == name)
-                return window;
-        }
-        return nullptr;
-    }
+    QWidget* window(const QString& name) { return visit::window(forms, name); }
 };
 
 // The controls that show no text of their own, and what they are called.

@@ -84,15 +84,7 @@ struct Scene {
         forms.form3().controls().txtdysk->setText(QStringLiteral("\\kosztorys"));
     }
 
-    QWidget* window(const QString& name)
-    {
-        QWidget* const windows[] = {&forms.form1(), &forms.form2(), &forms.form3(), &forms.form4()};
-        for (QWidget* window : windows) {
-            if (window->objectName() == name)
-                return window;
-        }
-        return nullptr;
-    }
+    QWidget* window(const QString& name) { return visit::window(forms, name); }
 
     // Where the control shows its text, in its window's picture.
     QRect textArea(QWidget* window, const QString& control)

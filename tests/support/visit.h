@@ -2,6 +2,7 @@
 
 #include "startup/forms.h"
 #include "discount/form4.h"
+#include "output/form3.h"
 #include "pricelist/form2.h"
 #include "startup/form1.h"
 
@@ -24,6 +25,17 @@ T* named(const QObject& window, const QString& name)
         QTest::qFail(qPrintable(what), __FILE__, __LINE__);
     }
     return found;
+}
+
+// The window of that name, Form1 to Form4, as the owner has it.
+inline QWidget* window(Forms& forms, const QString& name)
+{
+    QWidget* const windows[] = {&forms.form1(), &forms.form2(), &forms.form3(), &forms.form4()};
+    for (QWidget* window : windows) {
+        if (window->objectName() == name)
+            return window;
+    }
+    return nullptr;
 }
 
 // The flag buttons of the start window by language.
