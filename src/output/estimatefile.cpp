@@ -6,7 +6,11 @@
 #include <QRegularExpression>
 #include <cerrno>
 #include <cstdio>
+#ifdef Q_OS_WIN
+#include "platform/filereplace.h"
+#else
 #include <unistd.h>
+#endif
 
 QString resolveSavePath(const QString& drive, const QString& rest, const QString& home)
 {
@@ -33,6 +37,18 @@ WriteResult writeEstimateFile(const QString& path, const QStringList& lines)
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += line.toUtf8() + "\r\n";
+#ifdef Q_OS_WIN
+    // Windows replaces files its own way.
+    const platform::ReplaceResult replaced = platform::replaceFile(path, bytes);
+    switch (replaced.outcome) {
+    case platform::ReplaceResult::Outcome::Written:
+        return {WriteResult::Outcome::Written, {}};
+    case platform::ReplaceResult::Outcome::NotAFile:
+        return {WriteResult::Outcome::NotAFile, {}};
+    default:
+        return {WriteResult::Outcome::Failed, replaced.reason};
+    }
+#else
 
     // A link is written through to the file it names, however many links on.
     QFileInfo target(path);
@@ -80,4 +96,5 @@ WriteResult writeEstimateFile(const QString& path, const QStringList& lines)
         return {WriteResult::Outcome::Failed, reason};
     }
     return {WriteResult::Outcome::Written, {}};
+#endif
 }

@@ -8,7 +8,9 @@ using platform::PrintResult;
 
 PrintResult printLines(const QStringList& lines)
 {
-    return platform::printOnDefaultPrinter(QStringLiteral("Auto Serwis Dralewin"), [&lines](QPainter& painter) {
+    // The page keeps its own lines: a print service that answers late may
+    // still be drawing it after the window has moved on.
+    return platform::printOnDefaultPrinter(QStringLiteral("Auto Serwis Dralewin"), [lines](QPainter& painter) {
         const QFontMetricsF metrics(painter.font(), painter.device());
         qreal baseline = metrics.ascent();
         for (const QString& line : lines) {

@@ -11,7 +11,9 @@
 #include <QHash>
 #include <QMenuBar>
 #include <QStyleOptionButton>
+#ifndef Q_OS_WIN
 #include <QSvgRenderer>
+#endif
 #include <QTest>
 #include <cmath>
 
@@ -296,8 +298,13 @@ private slots:
         auto* shown = visit::named<platform::Picture>(*scene.window(window), picture);
         if (!shown)
             return;
+#ifdef Q_OS_WIN
+        // Drawn at build time: the drawing for the plain scale is there.
+        QVERIFY2(!platform::drawnPicture(shown->source(), 1).isEmpty(), qPrintable(shown->source() + u" was not drawn"_s));
+#else
         QSvgRenderer drawing(shown->source());
         QVERIFY2(drawing.isValid(), qPrintable(shown->source() + u" cannot be read"_s));
+#endif
         // Painted on a ground of a colour no drawing uses, it covers much of it.
         QImage image(shown->size(), QImage::Format_RGB32);
         image.fill(QColor(1, 2, 3));
