@@ -36,6 +36,9 @@ install(FILES /usr/share/common-licenses/LGPL-3 DESTINATION licenses RENAME Qt-L
 install(FILES /usr/share/common-licenses/GPL-3 DESTINATION licenses RENAME GPL-3.txt)
 
 set(CPACK_GENERATOR NSIS ZIP)
+# A 64-bit installer for a 64-bit program (NSIS's default is a 32-bit one,
+# which a 64-bit Wine cannot run).
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Cennik)
 set(CPACK_NSIS_PACKAGE_NAME "Cennik - Auto Serwis Dralewin")
 set(CPACK_NSIS_DISPLAY_NAME "Cennik - Auto Serwis Dralewin")
