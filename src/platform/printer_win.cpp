@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPrinter>
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -151,7 +152,7 @@ PrintResult converse(const QString& title, const std::function<void(QPainter&)>&
     // The job is followed a little while, for a printer that reports at
     // once that it failed; once out of the queue it has printed.
     const std::optional<DWORD> job = printer.newestJob(title);
-    QDeadlineTimer follow(std::min<qint64>(followMs, deadline.remainingTime() - 500));
+    const QDeadlineTimer follow(std::clamp<qint64>(deadline.remainingTime() - 500, 0, followMs));
     while (job && !follow.hasExpired()) {
         bool gone = false;
         if (const std::optional<QString> failure = printer.jobFailure(*job, &gone))
