@@ -37,6 +37,20 @@ QString windowsText(DWORD error)
     return words;
 }
 
+// What Windows itself says when that file is opened for writing (the test
+// fails should it open).
+QString windowsRefusal(const QString& path)
+{
+    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+    const DWORD error = GetLastError();
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return {};
+    }
+    return windowsText(error);
+}
+
 // A drive letter of the save window's list that this machine does not have.
 QString missingDrive()
 {
@@ -142,15 +156,13 @@ private slots:
     void failuresAreToldInWindowsWordsAndLoseNothing_data()
     {
         QTest::addColumn<QString>("name"); // in the temporary folder; "missing drive" has its own
-        QTest::addColumn<int>("error");    // Windows' error, whose words follow the message
-        QTest::newRow("missing drive") << QString() << int(ERROR_PATH_NOT_FOUND);
-        QTest::newRow("missing folder") << u"brak\\kosztorys"_s << int(ERROR_PATH_NOT_FOUND);
-        QTest::newRow("read-only file") << u"tylko"_s << int(ERROR_ACCESS_DENIED);
+        QTest::newRow("missing drive") << QString();
+        QTest::newRow("missing folder") << u"brak\\kosztorys"_s;
+        QTest::newRow("read-only file") << u"tylko"_s;
     }
     void failuresAreToldInWindowsWordsAndLoseNothing()
     {
         QFETCH(QString, name);
-        QFETCH(int, error);
         QString typedDrive = drive();
         QString typedRest = rest(name);
         if (name.isEmpty()) {
@@ -170,9 +182,11 @@ private slots:
         Visit visit(visit::german);
         visit.saveAs(typedDrive, typedRest);
 
-        QCOMPARE(
-            visit.desktop.warned,
-            QStringList{u"Die Datei %1 konnte nicht gespeichert werden:\n%2"_s.arg(path, windowsText(DWORD(error)))});
+        // Windows' own words for that very failure follow the message.
+        const QString refusal = windowsRefusal(path);
+        QVERIFY(!refusal.isEmpty());
+        QCOMPARE(visit.desktop.warned,
+                 QStringList{u"Die Datei %1 konnte nicht gespeichert werden:\n%2"_s.arg(path, refusal)});
         QVERIFY(visit.forms.form3().isVisible());
         QCOMPARE(visit.forms.form3().controls().txtdysk->text(), typedRest);
         if (name == u"tylko"_s) {
