@@ -4,6 +4,7 @@
 // (its security settings, attributes, creation time and short name); a name
 // that is new is given with MoveFileExW. Until then the old file is whole.
 #include "platform/filereplace.h"
+#include "platform/windowserror.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,19 +14,6 @@
 namespace platform {
 
 namespace {
-// Windows' own words for an error, in the language Windows speaks.
-QString windowsText(DWORD error)
-{
-    wchar_t* text = nullptr;
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    QString words =
-        length ? QString::fromWCharArray(text, int(length)).trimmed() : QStringLiteral("Windows error %1").arg(error);
-    LocalFree(text);
-    return words;
-}
-
 std::wstring native(const QString& path)
 {
     return QDir::toNativeSeparators(path).toStdWString();
@@ -79,13 +67,13 @@ ReplaceResult replaceFile(const QString& path, const QByteArray& bytes)
                 const DWORD length = GetFinalPathNameByHandleW(current.get(), final, DWORD(std::size(final)),
                                                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
                 if (length == 0 || length >= std::size(final))
-                    return {Outcome::Failed, windowsText(GetLastError())};
+                    return {Outcome::Failed, windowsErrorText(GetLastError())};
                 file.assign(final, length);
             }
         } else {
             const DWORD error = GetLastError();
             if (error != ERROR_FILE_NOT_FOUND)
-                return {Outcome::Failed, windowsText(error)};
+                return {Outcome::Failed, windowsErrorText(error)};
         }
     }
 
@@ -98,13 +86,13 @@ ReplaceResult replaceFile(const QString& path, const QByteArray& bytes)
             QStringLiteral(".cennik-%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))));
         created = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (created == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || tries == 10))
-            return {Outcome::Failed, windowsText(GetLastError())};
+            return {Outcome::Failed, windowsErrorText(GetLastError())};
     }
     Handle handle(created);
     const auto fail = [&](DWORD error) {
         handle.close();
         DeleteFileW(temporary.c_str());
-        return ReplaceResult{Outcome::Failed, windowsText(error)};
+        return ReplaceResult{Outcome::Failed, windowsErrorText(error)};
     };
     DWORD written = 0;
     if (!WriteFile(handle.get(), bytes.constData(), DWORD(bytes.size()), &written, nullptr)

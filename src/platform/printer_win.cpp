@@ -4,6 +4,7 @@
 // a thread of its own; the windows keep repainting meanwhile, and a spooler
 // that does not answer in time is left to itself.
 #include "platform/printer.h"
+#include "platform/windowserror.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -31,18 +32,6 @@ constexpr int patienceMs = 10'000;
 constexpr int followMs = 3'000;
 
 using Outcome = PrintResult::Outcome;
-
-QString windowsText(DWORD error)
-{
-    wchar_t* text = nullptr;
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    QString words =
-        length ? QString::fromWCharArray(text, int(length)).trimmed() : QStringLiteral("Windows error %1").arg(error);
-    LocalFree(text);
-    return words;
-}
 
 class Printer {
 public:
@@ -131,7 +120,7 @@ PrintResult converse(const QString& title, const std::function<void(QPainter&)>&
 
     const Printer printer(name);
     if (!printer)
-        return {Outcome::NoPrinter, windowsText(GetLastError())};
+        return {Outcome::NoPrinter, windowsErrorText(GetLastError())};
     const bool paused = printer.status() & PRINTER_STATUS_PAUSED;
 
     {
