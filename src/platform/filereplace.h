@@ -25,7 +25,10 @@ struct ReplaceResult {
 // or the folder may not be changed, the file is written where it lies, the new
 // content first and the old length cut after it. A link is followed as the
 // system's own protection for shared folders would follow it, whatever that
-// protection's setting. A save that is cut short leaves no temporary file.
+// protection's setting. The new content is readable by no one the final file
+// would not let read it, and is then synced with the folder it is in. A save
+// that is cut short leaves no temporary file, but for the instant between
+// naming it and putting it in place: a later save in that folder removes it.
 ReplaceResult replaceFile(const QString& path, const QByteArray& bytes);
 
 } // namespace platform

@@ -213,8 +213,25 @@ QByteArray temporaryName()
         + QByteArray::number(QRandomGenerator::global()->generate(), 16);
 }
 
-// Removes what a save of this user cut short at the wrong moment left in the
-// folder: a temporary file of a process that no longer runs.
+// Whether a temporary name in the folder is a leftover: one of a process
+// that no longer runs, or one of the earlier versions' (".cennik-" and eight
+// hex digits, with no process in it) untouched for ten minutes, when saves
+// take milliseconds.
+bool isLeftover(const QByteArray& name, const struct stat& status)
+{
+    const QByteArray rest = name.mid(qsizetype(sizeof temporaryPrefix) - 1);
+    const QList<QByteArray> parts = rest.split('-');
+    if (parts.size() == 1) {
+        bool isHex = false;
+        rest.toUInt(&isHex, 16);
+        return isHex && rest.size() == 8 && status.st_mtime < std::time(nullptr) - 600;
+    }
+    bool isNumber = false;
+    const pid_t owner = parts.size() == 2 ? parts[0].toInt(&isNumber) : 0;
+    return isNumber && owner > 0 && owner != ::getpid() && ::kill(owner, 0) != 0 && errno == ESRCH;
+}
+
+// Removes what saves of this user cut short left in the folder.
 void removeLeftovers(int folder)
 {
     const int copy = ::dup(folder);
@@ -227,16 +244,9 @@ void removeLeftovers(int folder)
     }
     while (const dirent* entry = ::readdir(entries)) {
         const QByteArray name(entry->d_name);
-        if (!name.startsWith(temporaryPrefix))
-            continue;
-        const QList<QByteArray> parts = name.mid(int(sizeof temporaryPrefix) - 1).split('-');
-        bool isNumber = false;
-        const pid_t owner = parts.size() == 2 ? parts[0].toInt(&isNumber) : 0;
-        if (!isNumber || owner <= 0 || owner == ::getpid() || ::kill(owner, 0) == 0 || errno != ESRCH)
-            continue;
         struct stat status { };
-        if (::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode)
-            && status.st_uid == ::geteuid())
+        if (name.startsWith(temporaryPrefix) && ::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() && isLeftover(name, status))
             ::unlinkat(folder, entry->d_name, 0);
     }
     ::closedir(entries);

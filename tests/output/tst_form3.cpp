@@ -98,21 +98,24 @@ bool runAsNobody(const QStringList& command)
     return run(QStringLiteral("setpriv"), QStringList{u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s, u"--"_s} + command);
 }
 
-// The test process acting as another user for a while: its effective user
-// and group, and no other groups, as any user who is not root would be.
+// The test process (as root) acting as another user for a while: its
+// effective user and group, and no other groups, as any user who is not root
+// would be. For the user it already is, nothing changes.
 class ActingAs {
 public:
     ActingAs(uid_t user, gid_t group)
         : m_user(geteuid())
         , m_group(getegid())
         , m_groups(size_t(qMax(getgroups(0, nullptr), 0)))
+        , m_switched(user != m_user || group != m_group)
     {
         m_groups.resize(size_t(qMax(getgroups(int(m_groups.size()), m_groups.data()), 0)));
-        m_acting = setgroups(0, nullptr) == 0 && setegid(group) == 0 && seteuid(user) == 0;
+        m_acting = !m_switched || (setgroups(0, nullptr) == 0 && setegid(group) == 0 && seteuid(user) == 0);
     }
     ~ActingAs()
     {
-        if (seteuid(m_user) != 0 || setegid(m_group) != 0 || setgroups(m_groups.size(), m_groups.data()) != 0)
+        if (m_switched
+            && (seteuid(m_user) != 0 || setegid(m_group) != 0 || setgroups(m_groups.size(), m_groups.data()) != 0))
             qFatal("could not be root again");
     }
     bool acting() const { return m_acting; }
@@ -121,6 +124,7 @@ private:
     uid_t m_user;
     gid_t m_group;
     std::vector<gid_t> m_groups;
+    bool m_switched;
     bool m_acting = false;
 };
 
@@ -736,7 +740,8 @@ private slots:
     }
 
     // A save killed at any moment leaves the old file or the new one, never a
-    // mix, and no temporary file: none is left once the next save is done.
+    // mix, and no temporary file: none is left once the next save is done,
+    // nor what the earlier versions left.
     void aKilledSaveLeavesNoTemporaryFile()
     {
         SharedFolder folder(0755);
@@ -757,6 +762,11 @@ private slots:
         const QStringList left = entries(folder.dir.path());
         qInfo("left right after the kills: %s", qPrintable(left.join(u' ')));
         QCOMPARE(torn, 0);
+        // What the earlier versions left, an hour ago, goes too.
+        QFile earlier(folder.filePath(QStringLiteral(".cennik-0123abcd")));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        QVERIFY(earlier.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        earlier.close();
 
         Visit visit;
         visit.saveAs(folder.dir.path(), QStringLiteral("\\kosztorys"));
