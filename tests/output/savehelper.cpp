@@ -1,6 +1,7 @@
 // The save tests' second process, for what needs one:
 //   savehelper save PATH TEXT...  saves each TEXT in turn as the estimate file
-//                                 PATH, round and round until killed
+//                                 PATH, round and round until killed; prints
+//                                 "saving" as it starts
 //   savehelper once PATH TEXT     saves it once; exits 0 when saved
 //   savehelper watch FOLDER       as another user: opens every file that
 //                                 appears in FOLDER the moment it appears,
@@ -68,6 +69,8 @@ int main(int argc, char** argv)
     const QString path = QString::fromLocal8Bit(argv[2]);
     if (std::strcmp(argv[1], "once") == 0)
         return writeEstimateFile(path, {QString::fromLocal8Bit(argv[3])}).outcome == WriteResult::Outcome::Written ? 0 : 1;
+    std::printf("saving\n");
+    std::fflush(stdout);
     for (int text = 3;; text = text + 1 < argc ? text + 1 : 3)
         writeEstimateFile(path, {QString::fromLocal8Bit(argv[text])});
 }

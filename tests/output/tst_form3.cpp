@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QStandardPaths>
 #include <QThread>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -173,6 +174,22 @@ QString identity(const QString& path)
 QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Runs setfacl or setfattr on a file. Without the tool the test fails, as
+// scripts/deps test installs it; a file system that keeps no such thing
+// skips the test. False when the test is to stop.
+bool setAttributes(const QString& tool, const QStringList& arguments)
+{
+    if (QStandardPaths::findExecutable(tool).isEmpty()) {
+        QTest::qFail(qPrintable(tool + u" is missing: scripts/deps test installs it"_s), __FILE__, __LINE__);
+        return false;
+    }
+    if (!run(tool, arguments)) {
+        QTest::qSkip(qPrintable(tool + u" failed: this file system keeps no such attribute"_s), __FILE__, __LINE__);
+        return false;
+    }
+    return true;
 }
 
 // The helper program, copied where another user may run it.
@@ -646,11 +663,11 @@ private slots:
         if (kind == QLatin1String("owner")) {
             QCOMPARE(chown(name.constData(), nobody, nobody), 0);
         } else if (kind == QLatin1String("acl")) {
-            if (!run(QStringLiteral("setfacl"), {u"-m"_s, u"u:nobody:rw-,g::r--"_s, path}))
-                QFAIL("setfacl could not set an access list (scripts/deps test installs acl)");
+            if (!setAttributes(QStringLiteral("setfacl"), {u"-m"_s, u"u:nobody:rw-,g::r--"_s, path}))
+                return;
         } else if (kind == QLatin1String("xattr")) {
-            if (!run(QStringLiteral("setfattr"), {u"-n"_s, u"user.cennik.note"_s, u"-v"_s, u"lakiernia"_s, path}))
-                QSKIP("extended attributes are not kept here (setfattr from scripts/deps test)");
+            if (!setAttributes(QStringLiteral("setfattr"), {u"-n"_s, u"user.cennik.note"_s, u"-v"_s, u"lakiernia"_s, path}))
+                return;
         } else if (kind == QLatin1String("hardlink")) {
             QCOMPARE(::link(name.constData(), QFile::encodeName(other).constData()), 0);
         } else if (kind == QLatin1String("writable")) {
@@ -727,8 +744,8 @@ private slots:
         QFETCH(QString, defaults);
         SharedFolder folder(0755);
         QVERIFY(folder.ok);
-        if (!defaults.isEmpty() && !run(QStringLiteral("setfacl"), {u"-d"_s, u"-m"_s, defaults, folder.dir.path()}))
-            QFAIL("setfacl could not set a default access list (scripts/deps test installs acl)");
+        if (!defaults.isEmpty() && !setAttributes(QStringLiteral("setfacl"), {u"-d"_s, u"-m"_s, defaults, folder.dir.path()}))
+            return;
         const mode_t was = umask(mask);
         QVERIFY(writeBytes(folder.filePath(QStringLiteral("usual.txt")), "made as any program makes a file"));
         Visit visit;
@@ -753,8 +770,8 @@ private slots:
         for (int kill = 0; kill < 300; ++kill) {
             QProcess saver;
             saver.start(QStringLiteral(SAVEHELPER), {u"save"_s, path, u"first"_s, u"second, longer than the first"_s});
-            QVERIFY(saver.waitForStarted());
-            QThread::usleep(QRandomGenerator::global()->bounded(2000, 40000));
+            QVERIFY(saver.waitForReadyRead(10000));
+            QThread::usleep(QRandomGenerator::global()->bounded(5000));
             saver.kill();
             QVERIFY(saver.waitForFinished());
             torn += whole.contains(fileBytes(path)) ? 0 : 1;
@@ -793,13 +810,20 @@ private slots:
             QVERIFY(writeBytes(path, "old quote"));
         const QString log = folder.filePath(QStringLiteral("calls"));
         QProcess strace;
+        // The leak detector of the error-detecting build cannot work under
+        // a tracer; the other tests run the helper with it.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        strace.setProcessEnvironment(environment);
         strace.start(QStringLiteral("strace"), {u"-f"_s, u"-y"_s, u"-qq"_s, u"-o"_s, log, u"-e"_s,
                                                 u"trace=fsync,fdatasync,rename,renameat,renameat2,link,linkat"_s,
                                                 QStringLiteral(SAVEHELPER), u"once"_s, path, u"new quote"_s});
         if (!strace.waitForFinished(60000) || strace.exitCode() != 0) {
-            if (strace.readAllStandardError().contains("ptrace"))
+            const QByteArray error = strace.readAllStandardError();
+            if (error.contains("ptrace(PTRACE_") && error.contains("Operation not permitted"))
                 QSKIP("strace may not trace here");
-            QFAIL(qPrintable(u"strace or the save failed: "_s + QString::fromLocal8Bit(strace.readAllStandardError())));
+            QFAIL(qPrintable(u"strace or the save failed: "_s + QString::fromLocal8Bit(error)));
         }
         QCOMPARE(fileBytes(path), QByteArray("new quote\r\n"));
         const QStringList calls = QString::fromLocal8Bit(fileBytes(log)).split(u'\n');
