@@ -20,6 +20,30 @@ namespace {
 constexpr std::u16string_view drives[] = {
     u"A:", u"C:", u"D:", u"E:", u"F:", u"G:", u"H:", u"I:", u"J:", u"K:", u"L:", u"M:", u"N:", u"O:", u"P:", u"Q:",
 };
+
+// Why a file was not saved, in the language.
+QString whyNotSaved(platform::Language language, const WriteResult& result)
+{
+    using Outcome = WriteResult::Outcome;
+    switch (result.outcome) {
+    case Outcome::NotAFile:
+        return inLanguage(language, u"to nie jest zwykły plik.", u"it is not a regular file.",
+                          u"das ist keine gewöhnliche Datei.");
+    case Outcome::LinkRefused:
+        return inLanguage(language, u"to dowiązanie innego użytkownika we wspólnym folderze; program za nim nie idzie.",
+                          u"it is another user's link in a shared folder, which is not followed.",
+                          u"das ist eine Verknüpfung eines anderen Benutzers in einem gemeinsamen Ordner, "
+                          u"der nicht gefolgt wird.");
+    case Outcome::DanglingLink:
+        return inLanguage(language, u"to dowiązanie do pliku, który nie istnieje.",
+                          u"it is a link to a file that does not exist.",
+                          u"das ist eine Verknüpfung auf eine Datei, die es nicht gibt.");
+    case Outcome::Written:
+    case Outcome::Failed:
+        break;
+    }
+    return result.reason;
+}
 } // namespace
 
 Form3::Form3(Forms& forms)
@@ -67,20 +91,25 @@ void Form3::cmdzapisz_Click()
     const auto language = m_forms.language();
     if (!language)
         return;
-    const QString path = resolveSavePath(combo1->currentText(), txtdysk->text() + QStringLiteral(".txt"));
-    const QStringList lines = estimateFileLines(*language, m_forms.form2().controls().Text12->text(),
-                                                m_forms.form4().controls().nazwiskoa->text());
-    const WriteResult result = writeEstimateFile(path, lines);
-    if (result.outcome != WriteResult::Outcome::Written) {
-        const QString reason = result.outcome == WriteResult::Outcome::NotAFile
-            ? inLanguage(*language, u"to nie jest zwykły plik.", u"it is not a regular file.",
-                         u"das ist keine gewöhnliche Datei.")
-            : result.reason;
-        // The window stays open with what was typed, for another try.
+    // The window stays open with what was typed, for another try.
+    const auto notSaved = [this, language](const QString& file, const QString& reason) {
         m_forms.desktop().warn(inLanguage(*language, u"Nie udało się zapisać pliku %1:\n%2",
                                           u"The file %1 could not be saved:\n%2",
                                           u"Die Datei %1 konnte nicht gespeichert werden:\n%2")
-                                   .arg(path, reason));
+                                   .arg(file, reason));
+    };
+    const QString path = resolveSavePath(combo1->currentText(), txtdysk->text() + QStringLiteral(".txt"));
+    if (path.isEmpty()) {
+        notSaved(combo1->currentText() + txtdysk->text() + QStringLiteral(".txt"),
+                 inLanguage(*language, u"nie wiadomo, gdzie jest folder domowy (dysk C:).",
+                            u"the home folder (drive C:) is not known.",
+                            u"der Benutzerordner (Laufwerk C:) ist nicht bekannt."));
+        return;
+    }
+    const QStringList lines = estimateFileLines(*language, m_forms.form2().controls().Text12->text(),
+                                                m_forms.form4().controls().nazwiskoa->text());
+    if (const WriteResult result = writeEstimateFile(path, lines); result.outcome != WriteResult::Outcome::Written) {
+        notSaved(path, whyNotSaved(*language, result));
         return;
     }
     hide();
