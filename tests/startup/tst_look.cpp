@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QMenuBar>
+#include <QPainter>
 #include <QStyleOptionButton>
 #include <QSvgRenderer>
 #include <QTest>
@@ -323,6 +324,48 @@ private slots:
             }
             QVERIFY2(painted > icon.width() * icon.height() / 4, name);
         }
+    }
+
+    // The icon spells the shop's initials as the letter tiles do: each of its
+    // letters, drawn to the size of the tile's, covers the same pixels.
+    void theIconSpellsTheTilesLetters_data()
+    {
+        QTest::addColumn<QString>("letter");
+        QTest::addColumn<QString>("tile");
+        QTest::newRow("A") << u"A"_s << u":/pictures/tile_a.svg"_s;
+        QTest::newRow("S") << u"S"_s << u":/pictures/tile_s.svg"_s;
+        QTest::newRow("D") << u"D"_s << u":/pictures/tile_d.svg"_s;
+    }
+    void theIconSpellsTheTilesLetters()
+    {
+        QFETCH(QString, letter);
+        QFETCH(QString, tile);
+        QSvgRenderer icon(u":/icons/org.example.dralewin.cennik.svg"_s);
+        QSvgRenderer tiles(tile);
+        QVERIFY2(icon.elementExists(letter), qPrintable(u"the icon has no letter "_s + letter));
+        QVERIFY2(tiles.elementExists(u"letter"_s), qPrintable(tile + u" has no letter"_s));
+        const auto drawn = [](QSvgRenderer& drawing, const QString& element) {
+            QImage image(82, 122, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            drawing.render(&painter, element, QRectF(1, 1, 80, 120));
+            return image;
+        };
+        const QImage inIcon = drawn(icon, letter);
+        const QImage onTile = drawn(tiles, u"letter"_s);
+        int inked = 0;
+        int differing = 0;
+        for (int y = 0; y < inIcon.height(); ++y) {
+            for (int x = 0; x < inIcon.width(); ++x) {
+                const bool a = qAlpha(inIcon.pixel(x, y)) > 127;
+                const bool b = qAlpha(onTile.pixel(x, y)) > 127;
+                inked += b;
+                differing += a != b;
+            }
+        }
+        QVERIFY2(inked > 0, "the tile's letter was not drawn");
+        QVERIFY2(differing * 50 <= inked,
+                 qPrintable(QStringLiteral("%1 of the tile's %2 letter pixels differ").arg(differing).arg(inked)));
     }
 
     // A caption fits when its width in the box's font is no more than the
