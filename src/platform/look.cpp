@@ -7,8 +7,11 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPalette>
 #include <QPixmapCache>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
@@ -57,6 +60,22 @@ const QPalette& standardLight()
     return palette;
 }
 
+// The style the forms' own controls are drawn in, whatever the desktop's:
+// one that paints in the colours it is given, with square check boxes. Some
+// desktop styles paint buttons and check boxes in colours of their own (dark
+// grey under Adwaita-Dark, whatever the palette says) or draw check boxes as
+// circles; on the forms' fixed red ground, with the standard light colours
+// the forms set, they would be unreadable or look like option buttons.
+QStyle* controlStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new FormStyle(QStringLiteral("Fusion"));
+        style->setParent(qApp);
+    }
+    return style;
+}
+
 void paintRole(QWidget* widget, QPalette::ColorRole role, const QColor& color)
 {
     QPalette palette = widget->palette();
@@ -76,11 +95,14 @@ void useFormLook()
         // The name field must stay monospace.
         QFont::insertSubstitutions(QStringLiteral("Lucida Console"),
                                    {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono")});
-        QApplication::setStyle(new FormStyle(QApplication::style()->name()));
         QPixmapCache::setCacheLimit(0);
         return true;
     }();
     (void)done;
+    // The desktop's style, with the form's metrics; again whenever the style
+    // was changed since.
+    if (!qobject_cast<FormStyle*>(QApplication::style()))
+        QApplication::setStyle(new FormStyle(QApplication::style()->name()));
 }
 
 void dressWindow(QWidget* window)
@@ -94,6 +116,16 @@ void dressWindow(QWidget* window)
 
     // Children inherit the window's font unless their form set one.
     window->setFont(formFont());
+
+    // Everything on the form's ground is drawn as the form was designed, a
+    // main window's menu bar too; the menus that open from it follow the
+    // desktop.
+    auto* main = qobject_cast<QMainWindow*>(window);
+    QWidget* ground = main && main->centralWidget() ? main->centralWidget() : window;
+    for (QWidget* control : ground->findChildren<QWidget*>())
+        control->setStyle(controlStyle());
+    if (main)
+        main->menuBar()->setStyle(controlStyle());
 
     for (QLabel* label : window->findChildren<QLabel*>()) {
         label->setFont(labelFont());

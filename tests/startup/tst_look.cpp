@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <QStyleFactory>
 #include <QSvgRenderer>
 #include <QTest>
 #include <cmath>
@@ -175,14 +176,39 @@ class TestLook : public QObject {
     Q_OBJECT
 
     QPalette m_standard;
+    QString m_style;
+    QHash<QString, double> m_light; // each text's contrast in the light design
+
+    // The application in the given style, with that style's own colours or
+    // those turned over to a dark scheme, as the desktop would start it.
+    static void useStyle(const QString& style, bool dark)
+    {
+        QApplication::setStyle(style);
+        const QPalette own = QApplication::style()->standardPalette();
+        QApplication::setPalette(dark ? darkDesktop(own) : own);
+    }
 
 private slots:
-    void initTestCase() { m_standard = QApplication::palette(); }
-
-    void cleanup() { QApplication::setPalette(m_standard); }
-
-    void textsStayReadableOnADarkDesktop_data()
+    void initTestCase()
     {
+        m_standard = QApplication::palette();
+        m_style = QApplication::style()->name();
+    }
+
+    void cleanup()
+    {
+        if (QApplication::style()->name() != m_style)
+            QApplication::setStyle(m_style);
+        QApplication::setPalette(m_standard);
+    }
+
+    // Under every style installed, with the style's own colours and with a
+    // dark scheme (the style is what QT_STYLE_OVERRIDE or the desktop picks
+    // when the program starts), each text stands out from its ground at least
+    // as well as in the light design: Fusion with the standard colours.
+    void textsStayAsReadableAsInTheLightDesign_data()
+    {
+        QTest::addColumn<QString>("style");
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("control");
         QTest::addColumn<bool>("discounted");
@@ -195,30 +221,111 @@ private slots:
             {"Form4", {u"nazwisko"_s, u"nazwiskoa"_s, u"Command1"_s, u"Label1"_s}},
             {"Form3", {u"combo1"_s, u"txtdysk"_s, u"cmdzapisz"_s}},
         };
-        for (const auto& [window, controls] : texts) {
-            for (const QString& control : controls)
-                QTest::addRow("%s %s", window, qPrintable(control)) << window << control << false;
+        for (const QString& style : QStyleFactory::keys()) {
+            for (const auto& [window, controls] : texts) {
+                for (const QString& control : controls) {
+                    QTest::addRow("%s, %s %s", qPrintable(style), window, qPrintable(control))
+                        << style << window << control << false;
+                }
+            }
+            QTest::addRow("%s, Form2 Text12 discounted, in red", qPrintable(style))
+                << style << "Form2" << "Text12" << true;
         }
-        QTest::newRow("Form2 Text12 discounted, in red") << "Form2" << "Text12" << true;
     }
-    void textsStayReadableOnADarkDesktop()
+    void textsStayAsReadableAsInTheLightDesign()
     {
+        QFETCH(QString, style);
         QFETCH(QString, window);
         QFETCH(QString, control);
         QFETCH(bool, discounted);
-        double seen[2] = {0, 0};
-        const QPalette desktops[2] = {m_standard, darkDesktop(m_standard)};
-        for (int i = 0; i < 2; ++i) {
-            QApplication::setPalette(desktops[i]);
+        const auto seen = [&](double& contrast) {
             Scene scene(discounted);
             QWidget* shown = scene.window(window);
             const QRect area = scene.textArea(shown, control);
             QVERIFY2(!area.isEmpty(), qPrintable(control + u" not found"_s));
-            seen[i] = textContrast(shown->grab().toImage().copy(area));
+            contrast = textContrast(shown->grab().toImage().copy(area));
+        };
+        const QString key = window + u' ' + control + (discounted ? u" discounted"_s : QString());
+        if (!m_light.contains(key)) {
+            double light = 0;
+            seen(light);
+            if (QTest::currentTestFailed())
+                return;
+            m_light.insert(key, light);
         }
-        QVERIFY2(seen[0] > 1.5, qPrintable(QStringLiteral("no text seen on a standard desktop (%1)").arg(seen[0])));
-        QVERIFY2(seen[1] >= seen[0] - 0.01,
-                 qPrintable(QStringLiteral("contrast %1 on a dark desktop, %2 on a standard one").arg(seen[1]).arg(seen[0])));
+        const double light = m_light.value(key);
+        QVERIFY2(light > 1.5, qPrintable(QStringLiteral("no text seen in the light design (%1)").arg(light)));
+        for (const bool dark : {false, true}) {
+            useStyle(style, dark);
+            double contrast = 0;
+            seen(contrast);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY2(contrast >= light - 0.01,
+                     qPrintable(QStringLiteral("contrast %1 with %2 colours, %3 in the light design")
+                                    .arg(contrast)
+                                    .arg(dark ? u"dark"_s : u"the style's own"_s)
+                                    .arg(light)));
+        }
+    }
+
+    // Check boxes are square boxes in every style and scheme: their corners
+    // are drawn, a clear box is light inside, a ticked one carries a dark mark.
+    void checkBoxesAreSquareBoxes_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<bool>("dark");
+        for (const QString& style : QStyleFactory::keys()) {
+            for (const bool dark : {false, true})
+                QTest::addRow("%s, %s", qPrintable(style), dark ? "dark" : "own colours") << style << dark;
+        }
+    }
+    void checkBoxesAreSquareBoxes()
+    {
+        QFETCH(QString, style);
+        QFETCH(bool, dark);
+        useStyle(style, dark);
+        Scene scene(false); // Roof and Hood ticked
+        Form2& main = scene.forms.form2();
+        for (QCheckBox* box : {main.controls().bagaznik, main.controls().dach}) {
+            QStyleOptionButton option;
+            option.initFrom(box);
+            const QRect square = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+            const QImage image = box->grab().toImage();
+            const QRgb ground = image.pixel(square.center()); // inside, between the strokes of a tick
+            const auto inked = [&](int x, int y) {
+                // Within a pixel of the corner, something stands out from the white inside.
+                for (int dy = 0; dy <= 1; ++dy) {
+                    for (int dx = 0; dx <= 1; ++dx) {
+                        const QPoint p(x + (x == square.left() ? dx : -dx), y + (y == square.top() ? dy : -dy));
+                        if (contrast(image.pixel(p), qRgb(255, 255, 255)) >= 1.3)
+                            return true;
+                    }
+                }
+                return false;
+            };
+            for (const QPoint corner : {square.topLeft(), square.topRight(), square.bottomLeft(), square.bottomRight()})
+                QVERIFY2(inked(corner.x(), corner.y()),
+                         qPrintable(QStringLiteral("%1: no corner drawn at %2,%3 of its box at %4,%5 %6x%7")
+                                        .arg(box->objectName())
+                                        .arg(corner.x())
+                                        .arg(corner.y())
+                                        .arg(square.x())
+                                        .arg(square.y())
+                                        .arg(square.width())
+                                        .arg(square.height())));
+            double darkest = 1.0;
+            const QRect inside = square.adjusted(2, 2, -2, -2);
+            for (int y = inside.top(); y <= inside.bottom(); ++y) {
+                for (int x = inside.left(); x <= inside.right(); ++x)
+                    darkest = std::max(darkest, contrast(image.pixel(x, y), qRgb(255, 255, 255)));
+            }
+            if (box->isChecked())
+                QVERIFY2(darkest >= 4.5, qPrintable(QStringLiteral("%1: tick at contrast %2").arg(box->objectName()).arg(darkest)));
+            else
+                QVERIFY2(darkest < 1.3 && contrast(ground, qRgb(255, 255, 255)) < 1.3,
+                         qPrintable(QStringLiteral("%1: clear box not light inside (%2)").arg(box->objectName()).arg(darkest)));
+        }
     }
 
     void controlsSitWhereTheFormsPutThem_data()
