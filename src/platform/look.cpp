@@ -1,5 +1,6 @@
 #include "platform/look.h"
 
+#include "platform/formfit.h"
 #include "platform/formstyle.h"
 
 #include <QApplication>
@@ -11,7 +12,6 @@
 #include <QMenuBar>
 #include <QPalette>
 #include <QPixmapCache>
-#include <QPointer>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
@@ -60,22 +60,6 @@ const QPalette& standardLight()
     return palette;
 }
 
-// The style the forms' own controls are drawn in, whatever the desktop's:
-// one that paints in the colours it is given, with square check boxes. Some
-// desktop styles paint buttons and check boxes in colours of their own (dark
-// grey under Adwaita-Dark, whatever the palette says) or draw check boxes as
-// circles; on the forms' fixed red ground, with the standard light colours
-// the forms set, they would be unreadable or look like option buttons.
-QStyle* controlStyle()
-{
-    static QPointer<QStyle> style;
-    if (!style) {
-        style = new FormStyle(QStringLiteral("Fusion"));
-        style->setParent(qApp);
-    }
-    return style;
-}
-
 void paintRole(QWidget* widget, QPalette::ColorRole role, const QColor& color)
 {
     QPalette palette = widget->palette();
@@ -117,15 +101,23 @@ void dressWindow(QWidget* window)
     // Children inherit the window's font unless their form set one.
     window->setFont(formFont());
 
-    // Everything on the form's ground is drawn as the form was designed, a
-    // main window's menu bar too; the menus that open from it follow the
-    // desktop.
+    // Everything on the form's ground, a main window's menu bar too, is drawn
+    // in a style that paints in the colours it is given, with square check
+    // boxes: some desktop styles paint buttons and check boxes in colours of
+    // their own (dark grey under Adwaita-Dark, whatever the palette says) or
+    // draw check boxes as circles, unreadable on the fixed red ground or
+    // looking like option buttons. The menus that open follow the desktop.
+    auto* style = new FormStyle(QStringLiteral("Fusion"));
+    style->setParent(window);
     auto* main = qobject_cast<QMainWindow*>(window);
     QWidget* ground = main && main->centralWidget() ? main->centralWidget() : window;
     for (QWidget* control : ground->findChildren<QWidget*>())
-        control->setStyle(controlStyle());
+        control->setStyle(style);
     if (main)
-        main->menuBar()->setStyle(controlStyle());
+        main->menuBar()->setStyle(style);
+
+    // A window too large for its screen is laid out smaller.
+    new FormFit(window, ground, style);
 
     for (QLabel* label : window->findChildren<QLabel*>()) {
         label->setFont(labelFont());

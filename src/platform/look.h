@@ -26,7 +26,8 @@ void useFormLook();
 // boxes and buttons on the 3-D highlight colour with black text, fields
 // white with black text, all drawn in a style that paints those colours and
 // square check boxes, whatever the desktop's style draws. Message boxes and
-// menus keep following the desktop.
+// menus keep following the desktop. A window too large for the available
+// area of its screen is laid out smaller (see FormFit).
 void dressWindow(QWidget* window);
 
 // Gives each check box of the window whose caption is cut off by its box the
