@@ -6,15 +6,20 @@
 #include "visit.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QMenuBar>
 #include <QPainter>
+#include <QProcess>
+#include <QScreen>
 #include <QStyleOptionButton>
 #include <QStyleFactory>
 #include <QSvgRenderer>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -170,6 +175,80 @@ QList<Place> places()
         all.append({"Form2", fields[i], 240 + 960 * i, 7440, 735, 375});
     return all;
 }
+
+// What keeps a window from being used whole on its screen, or "fits": its
+// frame within the screen's available area with room to spare for a title
+// bar, every control inside its client area, every picture drawn from its
+// source at the screen's full resolution.
+QString fitProblem(QWidget* window)
+{
+    const QRect room = window->screen()->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    const auto text = [](const QRect& r) { return u"%1,%2 %3x%4"_s.arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); };
+    constexpr int titleBar = 20;
+    if (!room.contains(frame) || frame.height() + titleBar > room.height())
+        return u"the window at "_s + text(frame) + u" does not fit in "_s + text(room);
+    auto* main = qobject_cast<QMainWindow*>(window);
+    QWidget* client = main ? main->centralWidget() : window;
+    for (QWidget* control : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QRect place(control->mapTo(window, QPoint(0, 0)), control->size());
+        if (control->isVisibleTo(window) && !window->rect().contains(place))
+            return control->objectName() + u" at "_s + text(place) + u" is cut by the window, "_s + text(window->rect());
+    }
+    for (platform::Picture* picture : window->findChildren<platform::Picture*>()) {
+        const qreal ratio = window->devicePixelRatioF();
+        const auto canvas = [&] {
+            QImage image(picture->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            return image;
+        };
+        QImage shown = canvas();
+        picture->render(&shown);
+        QImage drawn = canvas();
+        {
+            QPainter painter(&drawn);
+            QSvgRenderer(picture->source()).render(&painter, QRectF(QPointF(0, 0), picture->size()));
+        }
+        // Where the drawing covers its ground (elsewhere the window's shows).
+        qsizetype covered = 0;
+        qsizetype differing = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y);
+                const QRgb b = drawn.pixel(x, y);
+                if (qAlpha(b) < 255)
+                    continue;
+                ++covered;
+                differing += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b))
+                    > 48;
+            }
+        }
+        if (differing * 50 > covered)
+            return picture->objectName() + u" is not drawn sharp: "_s + QString::number(differing) + u" of "_s
+                + QString::number(covered) + u" pixels off"_s;
+    }
+    return u"fits"_s;
+}
+
+// Run by the test in a program of its own on a screen of a given size and
+// scale: shows each window as a visit does and prints, one line each, the
+// window's name, what keeps it from fitting or "fits", and the size of its
+// client area.
+int reportFit()
+{
+    Scene scene(false);
+    QTextStream out(stdout);
+    for (const char* name : {"Form1", "Form2", "Form3", "Form4"}) {
+        QWidget* window = scene.window(QLatin1String(name));
+        window->show();
+        QCoreApplication::processEvents();
+        auto* main = qobject_cast<QMainWindow*>(window);
+        const QSize client = (main ? main->centralWidget() : window)->size();
+        out << name << '\t' << fitProblem(window) << '\t' << client.width() << 'x' << client.height() << Qt::endl;
+    }
+    return 0;
+}
 } // namespace
 
 class TestLook : public QObject {
@@ -178,6 +257,7 @@ class TestLook : public QObject {
     QPalette m_standard;
     QString m_style;
     QHash<QString, double> m_light; // each text's contrast in the light design
+    QHash<QString, QString> m_fits;  // the windows' reports, by screen and scale
 
     // The application in the given style, with that style's own colours or
     // those turned over to a dark scheme, as the desktop would start it.
@@ -433,6 +513,79 @@ private slots:
         }
     }
 
+    // On every screen from 800 x 600 up, at every scale from 100 % to 200 %
+    // (the whole program scaled, the screen scaled, or a desktop set to a
+    // higher resolution), every window fits the screen's available area and
+    // every control can be reached; where the design fits, it is kept.
+    void windowsFitTheScreen_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QString>("setting"); // how the scale is set
+        QTest::addColumn<qreal>("factor");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QSize>("design"); // the client area as designed
+        const std::pair<const char*, QSize> windows[] = {
+            {"Form1", {714, 111}}, {"Form2", {735, 591}}, {"Form3", {236, 118}}, {"Form4", {335, 300}}};
+        const std::pair<const char*, qreal> settings[] = {
+            {"QT_SCALE_FACTOR", 1.0},         {"QT_SCALE_FACTOR", 1.25}, {"QT_SCALE_FACTOR", 1.5},
+            {"QT_SCALE_FACTOR", 2.0},         {"QT_SCREEN_SCALE_FACTORS", 1.5}, {"QT_SCREEN_SCALE_FACTORS", 2.0},
+            {"logical DPI", 1.5},             {"logical DPI", 2.0},
+        };
+        for (const QSize screen : {QSize(800, 600), QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080)}) {
+            for (const auto& [setting, factor] : settings) {
+                for (const auto& [window, design] : windows) {
+                    QTest::addRow("%dx%d, %s %g, %s", screen.width(), screen.height(), setting, factor, window)
+                        << screen << QString::fromLatin1(setting) << factor << QString::fromLatin1(window) << design;
+                }
+            }
+        }
+    }
+    void windowsFitTheScreen()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QString, setting);
+        QFETCH(qreal, factor);
+        QFETCH(QString, window);
+        QFETCH(QSize, design);
+        const QString key = u"%1x%2 %3 %4"_s.arg(screen.width()).arg(screen.height()).arg(setting).arg(factor);
+        if (!m_fits.contains(key)) {
+            QTemporaryDir scratch;
+            QVERIFY(scratch.isValid());
+            const int dpi = setting == u"logical DPI"_s ? qRound(96 * factor) : 96;
+            QFile config(scratch.filePath(u"screen.json"_s));
+            QVERIFY(config.open(QIODevice::WriteOnly));
+            config.write(u"{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, \"width\": %1, \"height\": %2, "
+                         "\"logicalDpi\": %3, \"logicalBaseDpi\": 96}]}"_s.arg(screen.width())
+                             .arg(screen.height())
+                             .arg(dpi)
+                             .toUtf8());
+            config.close();
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.remove(u"QT_SCALE_FACTOR"_s);
+            environment.remove(u"QT_SCREEN_SCALE_FACTORS"_s);
+            environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen:configfile="_s + config.fileName());
+            if (setting.startsWith(u"QT_"_s))
+                environment.insert(setting, QString::number(factor));
+            QProcess program;
+            program.setProcessEnvironment(environment);
+            program.start(QCoreApplication::applicationFilePath(), {u"--fit"_s});
+            QVERIFY2(program.waitForFinished(60000), "the windows were not shown within a minute");
+            QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
+                     program.readAllStandardError().constData());
+            m_fits.insert(key, QString::fromUtf8(program.readAllStandardOutput()));
+        }
+        QStringList seen;
+        for (const QString& line : m_fits.value(key).split(u'\n')) {
+            if (line.startsWith(window + u'\t'))
+                seen = line.split(u'\t');
+        }
+        QVERIFY2(seen.size() == 3, qPrintable(u"no report on "_s + window + u": "_s + m_fits.value(key)));
+        QVERIFY2(seen[1] == u"fits"_s, qPrintable(seen[1]));
+        // 100 % on a screen of 1024 x 768 or more holds every window as designed.
+        if (factor == 1.0 && screen.height() >= 768)
+            QCOMPARE(seen[2], u"%1x%2"_s.arg(design.width()).arg(design.height()));
+    }
+
     // The icon spells the shop's initials as the letter tiles do: each of its
     // letters, drawn to the size of the tile's, covers the same pixels.
     void theIconSpellsTheTilesLetters_data()
@@ -512,5 +665,17 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLook)
+int main(int argc, char* argv[])
+{
+    // Run again by windowsFitTheScreen, on a screen of a given size and scale.
+    if (argc > 1 && qstrcmp(argv[1], "--fit") == 0) {
+        QApplication app(argc, argv);
+        return reportFit();
+    }
+    QApplication app(argc, argv);
+    QApplication::setAttribute(Qt::AA_Use96Dpi, true);
+    TestLook test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_look.moc"
