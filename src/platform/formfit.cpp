@@ -23,7 +23,7 @@ QSize decorationGuess(const QWidget* window)
     return {2 * border, titleBar + 2 * border};
 }
 
-QRect scaled(const QRect& place, qreal scale)
+QRect scaled(QRect place, qreal scale)
 {
     // Edges, not sizes, are rounded, so that controls that touch still do.
     const int left = qRound(place.left() * scale);
