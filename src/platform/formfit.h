@@ -32,9 +32,6 @@ public:
     // window's central widget), drawn in `style`.
     FormFit(QWidget* window, QWidget* client, FormStyle* style);
 
-    // The measure the form is laid out in: 1 as designed, less when shrunk.
-    qreal scale() const { return m_scale; }
-
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -59,7 +56,7 @@ private:
     QSize m_clientSize; // as designed
     QSize m_extra;      // what the window adds around the client area: a menu bar
     QFont m_font;       // the window's, which controls without their own inherit
-    qreal m_scale = 1;
+    qreal m_scale = 1;  // the measure the form is laid out in: 1 as designed
     bool m_learnt = false;
 };
 
