@@ -34,6 +34,7 @@ private slots:
         desktop.told.clear();
         desktop.answers = {true};
         main.controls().drukuj->trigger();
+        QVERIFY(QTest::qWaitFor([&main] { return main.isEnabled(); }, 15000));
         QCOMPARE(desktop.warned, QStringList{message});
         QVERIFY(desktop.told.isEmpty());
         QVERIFY(QDir(m_work.path()).isEmpty());
@@ -47,7 +48,7 @@ private slots:
                               BoxAnswerer::press(QMessageBox::Ok)});
         Form2& main = visit::openMainWindow(forms, visit::english);
         main.controls().drukuj->trigger();
-        QVERIFY(answerer.done());
+        QTRY_VERIFY_WITH_TIMEOUT(answerer.done(), 15000);
         QCOMPARE(answerer.texts.mid(1),
                  (QStringList{u"Do you really want to print it out?"_s,
                               u"The estimate was not printed: there is no default printer."_s}));
