@@ -15,6 +15,34 @@ class TestNoPrinter : public QObject {
 private slots:
     void initTestCase() { QVERIFY(QDir::setCurrent(m_work.path())); }
 
+    // Printing support missing or incomplete is told as such, naming the
+    // package; once it is there, the next print uses it. First of the
+    // tests: a library once loaded stays for the run.
+    void missingPrintingSupportIsToldAndTriedAgain()
+    {
+        const QString folder = qEnvironmentVariable("CENNIK_NOCUPS_DIR");
+        const QString empty = qEnvironmentVariable("CENNIK_EMPTY_CUPS");
+        if (folder.isEmpty() || empty.isEmpty())
+            QSKIP("run me through CTest, which builds the incomplete library and sets the loader's path");
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        const QString planted = folder + u"/libcups.so.2"_s;
+        QVERIFY(QFile::copy(empty, planted));
+
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        Form2& main = visit::openMainWindow(forms, visit::english);
+        desktop.answers = {true, true};
+        main.controls().drukuj->trigger();
+        QVERIFY(QTest::qWaitFor([&main] { return main.isEnabled(); }, 15000));
+        QVERIFY(QFile::remove(planted));
+        main.controls().drukuj->trigger();
+        QVERIFY(QTest::qWaitFor([&desktop] { return desktop.warned.size() == 2; }, 15000));
+        QCOMPARE(desktop.warned,
+                 (QStringList{u"The estimate was not printed: printing support is not installed (the libcups2 package)."_s,
+                              u"The estimate was not printed: there is no default printer."_s}));
+    }
+
     void noPrinterIsReported_data()
     {
         QTest::addColumn<QString>("flag");

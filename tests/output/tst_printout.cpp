@@ -1,5 +1,4 @@
 #include "discount/form4.h"
-#include "platform/printjob.h"
 #include "scripteddesktop.h"
 #include "visit.h"
 
@@ -437,7 +436,7 @@ private slots:
         qInfo("told after %lld ms, with %d repaints meanwhile", told, repaints.count());
         QCOMPARE(desktop.warned,
                  QStringList{u"The estimate was not printed: the print service is not answering."_s});
-        QVERIFY2(told < platform::PrintJob::patienceMs + 1000, qPrintable(QString::number(told)));
+        QVERIFY2(told < 11000, qPrintable(QString::number(told))); // 10 s, and a margin
         QVERIFY2(repaints.count() >= 100, qPrintable(QString::number(repaints.count())));
 
         // The stalled connections closed: a job the print service made is
