@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QWidget>
+#include <system_error>
 
 namespace platform {
 
@@ -138,10 +139,16 @@ void PrintJob::start()
         return;
     }
     holdWindows();
+    m_submitting = true;
     m_timer.start(patienceMs);
     m_channel = std::make_shared<printing::Channel>(this);
-    printing::startWorker(m_channel, m_title.toStdString(),
-                          printing::Clock::now() + std::chrono::milliseconds(patienceMs));
+    try {
+        printing::startWorker(m_channel, m_title.toStdString(),
+                              printing::Clock::now() + std::chrono::milliseconds(patienceMs));
+    } catch (const std::system_error& error) { // no thread to be had
+        m_channel->giveUp();
+        finishSubmission({Outcome::NotPrepared, QString::fromLocal8Bit(error.what())});
+    }
 }
 
 void PrintJob::paperKnown(const printing::Paper& paper)
@@ -208,13 +215,12 @@ void PrintJob::deadlinePassed()
     // When the worker claimed the job just now, its answer is on its way.
     if (m_channel->giveUp())
         finishSubmission({PrintResult::Outcome::NotAnswering, {}});
-    else
-        m_timer.start(0);
 }
 
 void PrintJob::finishSubmission(const PrintResult& result)
 {
     m_timer.stop();
+    m_submitting = false;
     releaseWindows();
     const QList<QPointer<QWidget>> closeRequests = std::exchange(m_closeRequests, {});
     const QPointer<PrintJob> self(this);

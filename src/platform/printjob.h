@@ -46,7 +46,7 @@ public:
     void start();
 
     // True from start() until `submitted`.
-    bool isSubmitting() const { return m_timer.isActive(); }
+    bool isSubmitting() const { return m_submitting; }
 
 signals:
     // What became of the handing over: taken (Printed, or Held by a paused
@@ -78,6 +78,7 @@ private:
     QString m_title;
     Draw m_draw;
     QTimer m_timer;
+    bool m_submitting = false;
     std::shared_ptr<printing::Channel> m_channel;
     bool m_followed = false; // the job was taken and is being followed
     QList<QPointer<QWidget>> m_disabledWindows;

@@ -24,9 +24,10 @@ private slots:
         const QString empty = qEnvironmentVariable("CENNIK_EMPTY_CUPS");
         if (folder.isEmpty() || empty.isEmpty())
             QSKIP("run me through CTest, which builds the incomplete library and sets the loader's path");
-        QDir(folder).removeRecursively();
-        QVERIFY(QDir().mkpath(folder));
+        // The folder is there from the start: the loader skips for good a
+        // folder of its path that it once found missing.
         const QString planted = folder + u"/libcups.so.2"_s;
+        QFile::remove(planted);
         QVERIFY(QFile::copy(empty, planted));
 
         ScriptedDesktop desktop;

@@ -267,7 +267,7 @@ private slots:
         kill(spoolerPid(), SIGCONT);
         setProxyMode(u"pass"_s);
         QFile::remove(QDir::homePath() + u"/.cups/lpoptions"_s);
-        for (const QString& queue : {u"estimates"_s, u"a4"_s, u"broken"_s}) {
+        for (const QString& queue : {u"estimates"_s, u"a4"_s, u"broken"_s, u"locked"_s}) {
             command(QStringLiteral("cupsaccept"), {queue});
             command(QStringLiteral("cancel"), {u"-a"_s, queue});
             command(QStringLiteral("cupsenable"), {queue});
@@ -360,6 +360,9 @@ private slots:
                                         << "Kosztorys czeka w kolejce: drukarka jest wstrzymana." << 1;
         QTest::newRow("paused, German") << "paused" << visit::german
                                         << "Der Kostenvoranschlag wartet: der Drucker ist angehalten." << 1;
+        QTest::newRow("asks for a password, German")
+            << "password" << visit::german
+            << "Der Kostenvoranschlag wurde nicht gedruckt: der Druckdienst verlangt ein Passwort." << 0;
         QTest::newRow("not answering, English")
             << "not answering" << visit::english << "The estimate was not printed: the print service is not answering."
             << 0;
@@ -381,6 +384,8 @@ private slots:
             QVERIFY(succeeds(QStringLiteral("cupsreject"), {u"estimates"_s}));
         else if (fault == QLatin1String("paused"))
             QVERIFY(succeeds(QStringLiteral("cupsdisable"), {u"estimates"_s}));
+        else if (fault == QLatin1String("password")) // never asked on the terminal
+            setLpoptions(u"Default locked\n"_s);
         else
             QCOMPARE(kill(spoolerPid(), SIGSTOP), 0);
 
