@@ -420,7 +420,7 @@ private slots:
         QTest::newRow("one byte every 50 ms") << "trickle 1 50";
         QTest::newRow("2 KB a second") << "trickle 100 50";
         QTest::newRow("freezes while the printer is looked up") << "freeze 300";
-        QTest::newRow("freezes while the page is sent") << "freeze 34000";
+        QTest::newRow("freezes while the page is sent") << "freeze-upload 6000";
     }
     void notAnsweringIsToldByTheDeadline()
     {
