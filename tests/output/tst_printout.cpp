@@ -3,6 +3,7 @@
 #include "visit.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -461,6 +462,7 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::newRow("screen reader presses Benefit") << "benefit";
         QTest::newRow("screen reader picks Print") << "print";
+        QTest::newRow("keyboard: Alt+F, P") << "keys";
         QTest::newRow("close box") << "close";
     }
     void nothingElseStartsWhileHandingOver()
@@ -470,8 +472,10 @@ private slots:
         Forms forms(desktop);
         Form2& main = visit::openMainWindow(forms, visit::english);
         main.show();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
         setProxyMode(u"silent"_s);
-        desktop.answers = {true, false}; // print; then No to quitting
+        desktop.answers = {true, false}; // print; then No to quitting or printing again
         main.controls().drukuj->trigger();
         QTest::qWait(500);
         QVERIFY(!main.isEnabled());
@@ -482,7 +486,10 @@ private slots:
             pressAccessibly(main.controls().rabat);
         else if (how == u"print"_s)
             pressAccessibly(menuItem(main, u"drukuj"_s));
-        else
+        else if (how == u"keys"_s) {
+            QTest::keyClick(&main, Qt::Key_F, Qt::AltModifier);
+            QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : &main, Qt::Key_P);
+        } else
             main.close();
         QTest::qWait(500);
         QVERIFY(!forms.form4().isVisible());
@@ -495,6 +502,13 @@ private slots:
         // The close request is taken now: Quit's question, after the message.
         QCOMPARE(desktop.asked.size(), how == u"close"_s ? 2 : 1);
         QVERIFY(main.isVisible());
+        if (how == u"keys"_s) { // the same keys work once the windows are back
+            QVERIFY(QTest::qWaitForWindowActive(&main));
+            QTest::keyClick(&main, Qt::Key_F, Qt::AltModifier);
+            QVERIFY(QApplication::activePopupWidget());
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_P);
+            QCOMPARE(desktop.asked.value(1), u"Do you really want to print it out?"_s);
+        }
     }
 
     // The page is laid out on the printer's default paper, and the options
