@@ -9,7 +9,9 @@
 #include "pricelist/form2.h"
 #include "startup/forms.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <string_view>
 
@@ -35,6 +37,13 @@ Form3::Form3(Forms& forms)
     platform::keepOnOneLine(txtdysk);
     nameFields(platform::Language::Polish);
     combo1->setFocus();
+    // The open drive list takes its Return, Enter or Escape before the key
+    // is delivered. X11 then delivers the key to the list, which is closed
+    // and lets it go; Wayland delivers it to this window, where Return would
+    // save (and, while quitting, end the program) and Escape close the window.
+    // The key that closed the list only closes it.
+    combo1->view()->installEventFilter(this);
+    combo1->installEventFilter(this);
 
     connect(cmdzapisz, &QPushButton::clicked, this, &Form3::cmdzapisz_Click);
 }
@@ -86,6 +95,28 @@ void Form3::cmdzapisz_Click()
     hide();
     if (m_purpose == Purpose::SaveAndQuit)
         m_forms.desktop().endProgram();
+}
+
+bool Form3::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
+        return FormWindow::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (watched == combo1->view()) {
+        if (type == QEvent::ShortcutOverride && combo1->view()->isVisible()
+            && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape))
+            m_listKey = key;
+        else if (key == m_listKey)
+            m_listKey = 0; // the list had the key itself
+        return false;
+    }
+    if (watched == combo1 && key == m_listKey && type != QEvent::ShortcutOverride) {
+        if (type == QEvent::KeyRelease)
+            m_listKey = 0;
+        return type == QEvent::KeyPress;
+    }
+    return FormWindow::eventFilter(watched, event);
 }
 
 void Form3::closeEvent(QCloseEvent* event)
