@@ -75,11 +75,15 @@ private slots:
                                << QStringList{u"txtimie"_s, u"cmdok"_s, u"Option1"_s, u"Option2"_s, u"Option3"_s};
         QTest::newRow("discount") << "Form4" << QStringList{u"nazwiskoa"_s, u"Command1"_s};
         QTest::newRow("save") << "Form3" << QStringList{u"combo1"_s, u"txtdysk"_s, u"cmdzapisz"_s};
+        // Top to bottom: the jobs, their prices, then the total and the discount.
         QTest::newRow("price list") << "Form2"
-                                    << QStringList{u"bagaznik"_s,   u"dach"_s,         u"maska"_s,  u"zderzak"_s,
-                                                   u"blotniktyl"_s, u"blotnikprzod"_s, u"drzwi"_s,  u"prog"_s,
-                                                   u"auto_"_s,      u"godzina"_s,      u"wtrysk"_s, u"szyba"_s,
-                                                   u"Command1"_s,   u"Text12"_s,       u"rabat"_s,  u"Text1"_s};
+                                    << QStringList{u"bagaznik"_s, u"dach"_s,     u"maska"_s,    u"zderzak"_s,
+                                                   u"blotniktyl"_s, u"blotnikprzod"_s, u"drzwi"_s, u"prog"_s,
+                                                   u"auto_"_s,    u"godzina"_s,  u"wtrysk"_s,   u"szyba"_s,
+                                                   u"Text1"_s,    u"Text2"_s,    u"Text3"_s,    u"Text4"_s,
+                                                   u"Text5"_s,    u"Text6"_s,    u"Text7"_s,    u"Text8"_s,
+                                                   u"Text9"_s,    u"Text10"_s,   u"Text11"_s,   u"Command1"_s,
+                                                   u"Text12"_s,   u"rabat"_s,    u"bagaznik"_s};
     }
     void tabGoesInTheWindowsOrder()
     {
