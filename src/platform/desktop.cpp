@@ -1,6 +1,10 @@
 #include "platform/desktop.h"
 
+#include "platform/language.h"
+#include "platform/toolkitlanguage.h"
+
 #include <QApplication>
+#include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QWidget>
@@ -13,6 +17,15 @@ int showBox(QMessageBox::Icon icon, const QString& prompt, QMessageBox::Standard
     QMessageBox box(icon, QString::fromUtf16(applicationTitle), prompt, buttons, QApplication::activeWindow());
     // Prompts carry what the user typed and what the system said: never markup.
     box.setTextFormat(Qt::PlainText);
+    // A reader would find the box's picture as an unnamed image: it is named
+    // by what it means, in the language of the box's buttons.
+    if (auto* picture = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+        picture && icon != QMessageBox::NoIcon) {
+        const Language language = toolkitLanguage();
+        picture->setAccessibleName(icon == QMessageBox::Question
+                                       ? inLanguage(language, u"Pytanie", u"Question", u"Frage")
+                                       : inLanguage(language, u"Ostrzeżenie", u"Warning", u"Warnung"));
+    }
     if (buttons & QMessageBox::Yes) {
         // Some desktops put the focus on No; Enter must mean Yes.
         box.setDefaultButton(QMessageBox::Yes);

@@ -26,6 +26,7 @@ public:
     QStringList titles; // their captions
     QList<QMessageBox::StandardButtons> buttons; // the buttons each offered
     QList<QStringList> buttonTexts;               // and their captions
+    QList<QStringList> pictures; // what a screen reader calls each picture it finds in the box
 
     bool done() const { return m_answers.isEmpty(); }
 
