@@ -6,6 +6,7 @@
 #include "platform/desktop.h"
 #include "platform/look.h"
 #include "platform/oneline.h"
+#include "platform/placement.h"
 #include "pricelist/form2.h"
 #include "startup/forms.h"
 
@@ -53,7 +54,8 @@ void Form3::openFor(platform::Language language, Purpose purpose)
     m_purpose = purpose;
     cmdzapisz->setText(inLanguage(language, u"Zapisz", u"Save", u"Speichern"));
     nameFields(language);
-    show();
+    // It is always opened from the price list.
+    platform::showOver(this, &m_forms.form2());
     if (combo1->count() == 0) {
         for (const std::u16string_view drive : drives)
             combo1->addItem(QStringView(drive).toString());

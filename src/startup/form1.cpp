@@ -5,6 +5,7 @@
 #include "platform/look.h"
 #include "platform/oneline.h"
 #include "platform/picture.h"
+#include "platform/placement.h"
 #include "platform/toolkitlanguage.h"
 #include "pricelist/form2.h"
 #include "startup/captions.h"
@@ -114,7 +115,7 @@ void Form1::cmdok_Click()
 {
     hide();
     Form2& main = m_forms.form2();
-    main.show();
+    platform::showOver(&main, this);
 
     const auto chosen = language();
     if (!chosen)

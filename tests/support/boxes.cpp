@@ -40,6 +40,7 @@ void BoxAnswerer::answer()
             found << child->text(QAccessible::Name);
     }
     pictures << found;
+    frames << box->frameGeometry();
     if (next.key)
         QTest::keyClick(box, static_cast<Qt::Key>(next.key));
     else if (QAbstractButton* button = box->button(next.button))
