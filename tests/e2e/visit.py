@@ -15,8 +15,9 @@ keyboard:   the same visit typed on the keyboard with xdotool (X11) or wtype
             (Wayland); the accessibility bus only watches where the focus is
             and what is shown.
 
-The visit: English, a name, Roof and Hood, Total (600), the discount window
-with "Dralewin" (540, in red), File > Save to "C:" "\\kosztorys", the seven
+The visit: English, a name, Roof and Hood, Total (600), the price list moved
+(X11), the discount window with "Dralewin" (540, in red, and the price list
+back where it was moved to), File > Save to "C:" "\\kosztorys", the seven
 lines of the file, then File > Quit and Yes; and the program has ended, after
 No to saving (accessible), or after Yes and a save to "C:" "\\oferta"
 (keyboard). On the keyboard the drive is picked from the open drop-down list
@@ -260,6 +261,34 @@ def tab_to(program, role, name, most=40):
     raise Failure(f'{most} presses of Tab did not reach the {role} "{name}"')
 
 
+# Where windows are -------------------------------------------------------------
+
+def window_place(title):
+    """Where the window is on the screen, frame and all, as the X server has it."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                           capture_output=True, text=True).stdout.split()
+    if len(found) != 1:
+        return None
+    shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", found[0]],
+                           capture_output=True, text=True, check=True).stdout
+    values = dict(line.split("=", 1) for line in shell.split())
+    return int(values["X"]), int(values["Y"])
+
+
+def move_window(title, x, y):
+    """Moves the window as the clerk drags it, and says where it then is. On
+    Wayland only the compositor places windows, and a program never knows
+    where: there it is left alone (None)."""
+    if WAYLAND:
+        return None
+    before = wait_for(f'the window "{title}" on the screen', lambda: window_place(title))
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                           capture_output=True, text=True, check=True).stdout.split()
+    subprocess.run(["xdotool", "windowmove", found[0], str(x), str(y)], check=True)
+    return wait_for(f'the window "{title}" moved from {before}',
+                    lambda: (lambda now: now if now and now != before else None)(window_place(title)))
+
+
 # The screen --------------------------------------------------------------------
 
 class Screen:
@@ -401,6 +430,8 @@ def visit(program, by_keyboard, home, screen, step):
         raise Failure("the total is red before any discount")
 
     step("the discount for Dralewin")
+    # The clerk has moved the price list; it must come back there.
+    place = move_window("Form2", 700, 250)
     if by_keyboard:
         tab_to(program, "push button", "Benefit")
         keys("Return")
@@ -422,6 +453,9 @@ def visit(program, by_keyboard, home, screen, step):
     else:
         act(control(found, "push button", "OK"), "Press")
     program.gone("Form4")
+    if place:
+        wait_for(lambda: f"the price list back where the clerk put it, {place} (it is at {window_place('Form2')})",
+                 lambda: window_place("Form2") == place)
     wait_text(total, "540")
     wait_for("the discounted total in red", lambda: screen.red_pixels(total) > 10)
 
