@@ -102,21 +102,20 @@ void Form3::cmdzapisz_Click()
 bool Form3::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
-        return FormWindow::eventFilter(watched, event);
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (watched == combo1->view()) {
-        if (type == QEvent::ShortcutOverride && combo1->view()->isVisible()
-            && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape))
-            m_listKey = key;
-        else if (key == m_listKey)
-            m_listKey = 0; // the list had the key itself
-        return false;
-    }
-    if (watched == combo1 && key == m_listKey && type != QEvent::ShortcutOverride) {
-        if (type == QEvent::KeyRelease)
-            m_listKey = 0;
-        return type == QEvent::KeyPress;
+    if (type == QEvent::ShortcutOverride || type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (watched == combo1->view()) {
+            if (type == QEvent::ShortcutOverride && combo1->view()->isVisible()
+                && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape))
+                m_listKey = key;
+            else if (key == m_listKey)
+                m_listKey = 0; // the list had the key itself
+        } else if (watched == combo1 && key == m_listKey) {
+            if (type == QEvent::KeyRelease)
+                m_listKey = 0;
+            else if (type == QEvent::KeyPress)
+                return true; // the list has had it
+        }
     }
     return FormWindow::eventFilter(watched, event);
 }
