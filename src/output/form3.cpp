@@ -6,10 +6,13 @@
 #include "platform/desktop.h"
 #include "platform/look.h"
 #include "platform/oneline.h"
+#include "platform/placement.h"
 #include "pricelist/form2.h"
 #include "startup/forms.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <string_view>
 
@@ -59,6 +62,13 @@ Form3::Form3(Forms& forms)
     platform::keepOnOneLine(txtdysk);
     nameFields(platform::Language::Polish);
     combo1->setFocus();
+    // The open drive list takes its Return, Enter or Escape before the key
+    // is delivered. X11 then delivers the key to the list, which is closed
+    // and lets it go; Wayland delivers it to this window, where Return would
+    // save (and, while quitting, end the program) and Escape close the window.
+    // The key that closed the list only closes it.
+    combo1->view()->installEventFilter(this);
+    combo1->installEventFilter(this);
 
     connect(cmdzapisz, &QPushButton::clicked, this, &Form3::cmdzapisz_Click);
 }
@@ -68,7 +78,8 @@ void Form3::openFor(platform::Language language, Purpose purpose)
     m_purpose = purpose;
     cmdzapisz->setText(inLanguage(language, u"Zapisz", u"Save", u"Speichern"));
     nameFields(language);
-    show();
+    // It is always opened from the price list.
+    platform::showOver(this, &m_forms.form2());
     if (combo1->count() == 0) {
         for (const std::u16string_view drive : drives)
             combo1->addItem(QStringView(drive).toString());
@@ -115,6 +126,27 @@ void Form3::cmdzapisz_Click()
     hide();
     if (m_purpose == Purpose::SaveAndQuit)
         m_forms.desktop().endProgram();
+}
+
+bool Form3::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::ShortcutOverride || type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (watched == combo1->view()) {
+            if (type == QEvent::ShortcutOverride && combo1->view()->isVisible()
+                && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape))
+                m_listKey = key;
+            else if (key == m_listKey)
+                m_listKey = 0; // the list had the key itself
+        } else if (watched == combo1 && key == m_listKey) {
+            if (type == QEvent::KeyRelease)
+                m_listKey = 0;
+            else if (type == QEvent::KeyPress)
+                return true; // the list has had it
+        }
+    }
+    return FormWindow::eventFilter(watched, event);
 }
 
 void Form3::closeEvent(QCloseEvent* event)

@@ -9,6 +9,7 @@
 #include "platform/desktop.h"
 #include "platform/look.h"
 #include "platform/picture.h"
+#include "platform/placement.h"
 #include "startup/forms.h"
 #include "startup/version.h"
 
@@ -114,7 +115,7 @@ void Form2::Command1_Click()
 void Form2::rabat_Click()
 {
     Form4& discount = m_forms.form4();
-    discount.show();
+    platform::showOver(&discount, this);
     hide();
 
     const auto language = m_forms.language();
