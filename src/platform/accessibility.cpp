@@ -53,6 +53,12 @@ public:
         }
         case QAccessible::Accelerator:
             return QKeySequence::mnemonic(button()->text()).toString(QKeySequence::NativeText);
+        case QAccessible::Description: {
+            // The tooltip of a caption cut off by its box shows the caption in
+            // full, which the name already reads: read it once.
+            const QString description = QAccessibleWidget::text(kind);
+            return description == text(QAccessible::Name) ? QString() : description;
+        }
         default:
             return QAccessibleWidget::text(kind);
         }

@@ -1,7 +1,9 @@
 #include "platform/picture.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <utility>
 
 namespace platform {
 
@@ -31,6 +33,28 @@ void Picture::paintEvent(QPaintEvent*)
         m_renderer = new QSvgRenderer(m_source, this);
     QPainter painter(this);
     m_renderer->render(&painter, QRectF(rect()));
+}
+
+void Picture::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_pressed = true;
+    event->accept();
+}
+
+void Picture::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool pressed = std::exchange(m_pressed, false);
+    if (event->button() != Qt::LeftButton || !pressed) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    // As with a button, letting go elsewhere takes the click back.
+    if (rect().contains(event->position().toPoint()))
+        emit clicked();
 }
 
 void namePictures(QWidget* window, Language language, std::span<const PictureName> names)

@@ -9,6 +9,7 @@
 #include "platform/desktop.h"
 #include "platform/look.h"
 #include "platform/picture.h"
+#include "platform/placement.h"
 #include "startup/forms.h"
 #include "startup/version.h"
 
@@ -136,7 +137,7 @@ void Form2::Command1_Click()
 void Form2::rabat_Click()
 {
     Form4& discount = m_forms.form4();
-    discount.show();
+    platform::showOver(&discount, this);
     hide();
 
     const auto language = m_forms.language();
@@ -170,9 +171,22 @@ void Form2::drukuj_Click()
         return;
     const QStringList lines =
         estimatePrintout(*language, Text12->text(), m_forms.form4().controls().nazwiskoa->text(), desktop.now());
-    const platform::PrintResult result = printLines(lines);
+    platform::PrintJob* job = printLines(lines, this);
+    connect(job, &platform::PrintJob::submitted, this, &Form2::printJob_Submitted);
+    connect(job, &platform::PrintJob::failed, this, &Form2::printJob_Failed);
+    job->start();
+}
+
+void Form2::printJob_Submitted(const platform::PrintResult& result)
+{
     if (result.outcome != platform::PrintResult::Outcome::Printed)
-        desktop.warn(notPrintedMessage(*language, result));
+        printJob_Failed(result);
+}
+
+void Form2::printJob_Failed(const platform::PrintResult& result)
+{
+    if (const auto language = m_forms.language())
+        m_forms.desktop().warn(notPrintedMessage(*language, result));
 }
 
 void Form2::zakoncz_Click()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/language.h"
+#include "platform/printer.h"
 #include "ui_form2.h"
 
 #include <QMainWindow>
@@ -42,6 +43,10 @@ private:
     void rabat_Click();
     void zapisz_Click();
     void drukuj_Click();
+    // What became of a print: handed over (told unless simply taken), and a
+    // taken job that did not complete on the printer.
+    void printJob_Submitted(const platform::PrintResult& result);
+    void printJob_Failed(const platform::PrintResult& result);
     void zakoncz_Click();
     void wersja_Click();
     void autor_Click();

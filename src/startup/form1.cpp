@@ -5,6 +5,7 @@
 #include "platform/look.h"
 #include "platform/oneline.h"
 #include "platform/picture.h"
+#include "platform/placement.h"
 #include "platform/toolkitlanguage.h"
 #include "pricelist/form2.h"
 #include "startup/captions.h"
@@ -43,6 +44,12 @@ Form1::Form1(Forms& forms)
     connect(Option2, &QRadioButton::clicked, this, &Form1::Option2_Click);
     connect(Option3, &QRadioButton::clicked, this, &Form1::Option3_Click);
     connect(cmdok, &QPushButton::clicked, this, &Form1::cmdok_Click);
+    // A flag is as good as its option button.
+    for (platform::Picture* flag : {Image4, Image5, Image6})
+        flag->setCursor(Qt::PointingHandCursor);
+    connect(Image4, &platform::Picture::clicked, this, &Form1::Image4_Click);
+    connect(Image5, &platform::Picture::clicked, this, &Form1::Image5_Click);
+    connect(Image6, &platform::Picture::clicked, this, &Form1::Image6_Click);
 }
 
 std::optional<Language> Form1::language() const
@@ -85,11 +92,30 @@ void Form1::Option3_Click()
     platform::useToolkitLanguage(Language::Polish);
 }
 
+// A click on a flag is a click on its option button, which then has the focus.
+void Form1::Image4_Click()
+{
+    Option1->setFocus(Qt::MouseFocusReason);
+    Option1->click();
+}
+
+void Form1::Image5_Click()
+{
+    Option2->setFocus(Qt::MouseFocusReason);
+    Option2->click();
+}
+
+void Form1::Image6_Click()
+{
+    Option3->setFocus(Qt::MouseFocusReason);
+    Option3->click();
+}
+
 void Form1::cmdok_Click()
 {
     hide();
     Form2& main = m_forms.form2();
-    main.show();
+    platform::showOver(&main, this);
 
     const auto chosen = language();
     if (!chosen)

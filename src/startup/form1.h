@@ -30,6 +30,9 @@ private:
     void Option1_Click();
     void Option2_Click();
     void Option3_Click();
+    void Image4_Click();
+    void Image5_Click();
+    void Image6_Click();
     void cmdok_Click();
 
     // The pictures are read out in the language the window speaks.

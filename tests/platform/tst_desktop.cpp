@@ -1,6 +1,7 @@
 #include "boxes.h"
 #include "platform/desktop.h"
 #include "platform/language.h"
+#include "platform/toolkitlanguage.h"
 
 #include <QLocale>
 #include <QTest>
@@ -41,6 +42,41 @@ private slots:
         QCOMPARE(desktop.ask(QStringLiteral("Are you sure?")), yes);
         QCOMPARE(answerer.titles, QStringList{u"Auto Serwis Dralewin"_s});
         QCOMPARE(answerer.buttons.value(0), QMessageBox::Yes | QMessageBox::No);
+    }
+
+    // A reader finds the box's picture named, in the language of its buttons.
+    void boxPictureIsNamed_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("question"); // else a failure
+        QTest::addColumn<QStringList>("pictures");
+        QTest::newRow("Polish question") << int(Language::Polish) << true << QStringList{u"Pytanie"_s};
+        QTest::newRow("English question") << int(Language::English) << true << QStringList{u"Question"_s};
+        QTest::newRow("German question") << int(Language::German) << true << QStringList{u"Frage"_s};
+        QTest::newRow("Polish failure") << int(Language::Polish) << false << QStringList{u"Ostrzeżenie"_s};
+        QTest::newRow("German failure") << int(Language::German) << false << QStringList{u"Warnung"_s};
+    }
+    void boxPictureIsNamed()
+    {
+        QFETCH(int, language);
+        QFETCH(bool, question);
+        QFETCH(QStringList, pictures);
+        platform::useToolkitLanguage(Language(language));
+        platform::Desktop desktop;
+        BoxAnswerer answerer({BoxAnswerer::key(Qt::Key_Escape)});
+        if (question)
+            desktop.ask(QStringLiteral("Czy na pewno chcesz wydrukować?"));
+        else
+            desktop.warn(QStringLiteral("Nie wydrukowano."));
+        QCOMPARE(answerer.pictures.value(0), pictures);
+    }
+
+    void plainBoxHasNoPicture()
+    {
+        platform::Desktop desktop;
+        BoxAnswerer answerer({BoxAnswerer::press(QMessageBox::Ok)});
+        desktop.tell(QStringLiteral("Wersja 1.2"));
+        QCOMPARE(answerer.pictures.value(0), QStringList());
     }
 
     void closingTheQuestionMeansNo()

@@ -210,6 +210,35 @@ private slots:
         }
     }
 
+    // A caption its box cuts off shows in full as a tooltip to the mouse; a
+    // reader reads it once, as the name.
+    void cutCaptionIsReadOnce_data()
+    {
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("Polish boot") << visit::polish << "bagaznik" << "Tylna klapa";
+        QTest::newRow("Polish hood") << visit::polish << "maska" << "pokrywa silnika";
+        QTest::newRow("Polish whole car") << visit::polish << "auto_" << "Lakierowanie całego samochodu";
+        QTest::newRow("German boot") << visit::german << "bagaznik" << "Kofferklappe";
+    }
+    void cutCaptionIsReadOnce()
+    {
+        QFETCH(QString, flag);
+        QFETCH(QString, item);
+        QFETCH(QString, caption);
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        Form2& main = visit::openMainWindow(forms, qPrintable(flag));
+        auto* box = visit::named<QCheckBox>(main, item);
+        if (!box)
+            return;
+        QCOMPARE(box->toolTip(), caption);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(box);
+        QCOMPARE(face->text(QAccessible::Name), caption);
+        QCOMPARE(face->text(QAccessible::Description), QString());
+    }
+
     // A screen reader's toggle must do what a click does: the windows act on clicks.
     void toggleActionOnAJobPutsItsPrice_data()
     {

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -74,11 +75,15 @@ private slots:
                                << QStringList{u"txtimie"_s, u"cmdok"_s, u"Option1"_s, u"Option2"_s, u"Option3"_s};
         QTest::newRow("discount") << "Form4" << QStringList{u"nazwiskoa"_s, u"Command1"_s};
         QTest::newRow("save") << "Form3" << QStringList{u"combo1"_s, u"txtdysk"_s, u"cmdzapisz"_s};
+        // Top to bottom: the jobs, their prices, then the total and the discount.
         QTest::newRow("price list") << "Form2"
-                                    << QStringList{u"bagaznik"_s,   u"dach"_s,         u"maska"_s,  u"zderzak"_s,
-                                                   u"blotniktyl"_s, u"blotnikprzod"_s, u"drzwi"_s,  u"prog"_s,
-                                                   u"auto_"_s,      u"godzina"_s,      u"wtrysk"_s, u"szyba"_s,
-                                                   u"Command1"_s,   u"Text12"_s,       u"rabat"_s,  u"Text1"_s};
+                                    << QStringList{u"bagaznik"_s, u"dach"_s,     u"maska"_s,    u"zderzak"_s,
+                                                   u"blotniktyl"_s, u"blotnikprzod"_s, u"drzwi"_s, u"prog"_s,
+                                                   u"auto_"_s,    u"godzina"_s,  u"wtrysk"_s,   u"szyba"_s,
+                                                   u"Text1"_s,    u"Text2"_s,    u"Text3"_s,    u"Text4"_s,
+                                                   u"Text5"_s,    u"Text6"_s,    u"Text7"_s,    u"Text8"_s,
+                                                   u"Text9"_s,    u"Text10"_s,   u"Text11"_s,   u"Command1"_s,
+                                                   u"Text12"_s,   u"rabat"_s,    u"bagaznik"_s};
     }
     void tabGoesInTheWindowsOrder()
     {
@@ -237,15 +242,21 @@ private slots:
 
     // The Return that picks an entry of the open drive list only picks it;
     // Enter afterwards saves, and while quitting the program ends only then.
+    // The desktop delivers the keys to the open list's own window (X11) or
+    // to the save window under it (Wayland).
     void pickingADriveFromTheOpenListOnlyPicksIt_data()
     {
         QTest::addColumn<bool>("quitting");
-        QTest::newRow("File, Save") << false;
-        QTest::newRow("File, Quit, Yes, Yes") << true;
+        QTest::addColumn<bool>("keysToTheSaveWindow");
+        QTest::newRow("File, Save; X11") << false << false;
+        QTest::newRow("File, Quit, Yes, Yes; X11") << true << false;
+        QTest::newRow("File, Save; Wayland") << false << true;
+        QTest::newRow("File, Quit, Yes, Yes; Wayland") << true << true;
     }
     void pickingADriveFromTheOpenListOnlyPicksIt()
     {
         QFETCH(bool, quitting);
+        QFETCH(bool, keysToTheSaveWindow);
         ScriptedDesktop desktop;
         Forms forms(desktop);
         Form2& main = visit::openMainWindow(forms, visit::english);
@@ -258,11 +269,12 @@ private slots:
         press(Qt::Key_Down, Qt::AltModifier);
         QWidget* list = QApplication::activePopupWidget();
         QVERIFY(list);
+        QWindow* keysGoTo = keysToTheSaveWindow ? save.windowHandle() : list->windowHandle();
         auto* view = save.controls().combo1->view();
         for (int i = 0; i < 16 && view->currentIndex().data().toString() != QLatin1String("C:"); ++i)
-            QTest::keyClick(view, Qt::Key_Down);
+            QTest::keyClick(keysGoTo, Qt::Key_Down);
         QCOMPARE(view->currentIndex().data().toString(), QStringLiteral("C:"));
-        QTest::keyClick(view, Qt::Key_Return);
+        QTest::keyClick(keysGoTo, Qt::Key_Return);
 
         QVERIFY(!QApplication::activePopupWidget());
         QCOMPARE(save.controls().combo1->currentText(), QStringLiteral("C:"));
@@ -277,6 +289,38 @@ private slots:
         QVERIFY(QFile::exists(m_home.filePath(QStringLiteral("kosztorys.txt"))));
         QVERIFY(!save.isVisible());
         QCOMPARE(desktop.ended, quitting);
+    }
+
+    // Escape in the open drive list closes the list alone; the next Escape
+    // closes the window, as its close box does.
+    void escapeInTheOpenListOnlyClosesIt_data()
+    {
+        QTest::addColumn<bool>("keysToTheSaveWindow");
+        QTest::newRow("X11") << false;
+        QTest::newRow("Wayland") << true;
+    }
+    void escapeInTheOpenListOnlyClosesIt()
+    {
+        QFETCH(bool, keysToTheSaveWindow);
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        Form2& main = visit::openMainWindow(forms, visit::english);
+        desktop.answers = {true, true};
+        main.controls().zakoncz->trigger();
+        Form3& save = forms.form3();
+        QVERIFY(activate(save));
+
+        press(Qt::Key_Down, Qt::AltModifier);
+        QWidget* list = QApplication::activePopupWidget();
+        QVERIFY(list);
+        QTest::keyClick(keysToTheSaveWindow ? save.windowHandle() : list->windowHandle(), Qt::Key_Escape);
+        QVERIFY(!QApplication::activePopupWidget());
+        QVERIFY(save.isVisible());
+        QVERIFY(!main.isVisible());
+
+        QTest::keyClick(save.windowHandle(), Qt::Key_Escape);
+        QVERIFY(!forms.form2().isHidden());
+        QVERIFY(!desktop.ended);
     }
 
     // Alt and the marked letter open a menu; the marked letter picks its command.

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
+#include <QRect>
 #include <QStringList>
 #include <QTimer>
 
@@ -26,6 +27,8 @@ public:
     QStringList titles; // their captions
     QList<QMessageBox::StandardButtons> buttons; // the buttons each offered
     QList<QStringList> buttonTexts;               // and their captions
+    QList<QStringList> pictures; // what a screen reader calls each picture it finds in the box
+    QList<QRect> frames;         // where each box was, frame and all
 
     bool done() const { return m_answers.isEmpty(); }
 
