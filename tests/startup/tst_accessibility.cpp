@@ -1,8 +1,8 @@
 #include "discount/form4.h"
 #include "output/form3.h"
+#include "platform/caption.h"
 #include "platform/picture.h"
 #include "scripteddesktop.h"
-#include "shown.h"
 #include "visit.h"
 
 #include <QAccessible>
@@ -101,9 +101,9 @@ QString ownText(QObject* object)
     if (auto* label = qobject_cast<QLabel*>(object))
         return label->text();
     if (auto* button = qobject_cast<QAbstractButton*>(object))
-        return shown(button->text());
+        return platform::captionAsShown(button->text());
     if (auto* action = qobject_cast<QAction*>(object))
-        return shown(action->text());
+        return platform::captionAsShown(action->text());
     return {};
 }
 

@@ -1,4 +1,4 @@
-#include "shown.h"
+#include "platform/caption.h"
 #include "scripteddesktop.h"
 #include "visit.h"
 
@@ -11,11 +11,11 @@ namespace {
 QString captionOf(Form2& main, const QString& control)
 {
     if (auto* menu = main.findChild<QMenu*>(control))
-        return shown(menu->title());
+        return platform::captionAsShown(menu->title());
     if (auto* action = main.findChild<QAction*>(control))
-        return shown(action->text());
+        return platform::captionAsShown(action->text());
     if (auto* button = main.findChild<QAbstractButton*>(control))
-        return shown(button->text());
+        return platform::captionAsShown(button->text());
     return QStringLiteral("<no control named %1>").arg(control);
 }
 } // namespace

@@ -87,6 +87,19 @@ private slots:
             QVERIFY(option->isChecked());
     }
 
+    // The tests find the flags by the names the start window's table gives;
+    // the table's language for each is checked by the rows above.
+    void flagTableNamesItsButtonsAndPictures()
+    {
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        for (const Form1::Flag& flag : Form1::flags) {
+            QCOMPARE((forms.form1().controls().*flag.button)->objectName(), QLatin1String(flag.buttonName));
+            QTest::mouseClick(forms.form1().controls().*flag.picture, Qt::LeftButton);
+            QCOMPARE(forms.form1().language(), flag.language);
+        }
+    }
+
     // The date and the time are joined in the locale's short formats.
     void okGreetsInTheChosenLanguage_data()
     {

@@ -38,10 +38,10 @@ inline QWidget* window(Forms& forms, const QString& name)
     return nullptr;
 }
 
-// The flag buttons of the start window by language.
-inline const char* polish = "Option3";
-inline const char* english = "Option1";
-inline const char* german = "Option2";
+// The flag buttons of the start window by language, from its own table.
+inline const char* polish = Form1::flag(platform::Language::Polish).buttonName;
+inline const char* english = Form1::flag(platform::Language::English).buttonName;
+inline const char* german = Form1::flag(platform::Language::German).buttonName;
 
 // A click on the box itself, as a user ticks it (the caption may be short).
 inline void tick(QCheckBox* box)
