@@ -26,6 +26,7 @@ class TestCaptions : public QObject {
 private slots:
     void mainWindowSpeaksTheChosenLanguage_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("caption");
@@ -55,6 +56,7 @@ private slots:
         row("blotniktyl", "Tylny blotnik", "Back wing", "Hinten Kotflugel");
         row("maska", "pokrywa silnika", "Hood", "Motorhaube");
         row("wtrysk", "Wtrysk lakierniczy 10 dcm2", "Painting (injection) 10dm3", "Lakierung 10dm3");
+        // clang-format on
     }
     void mainWindowSpeaksTheChosenLanguage()
     {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "startup/forms.h"
 #include "discount/form4.h"
 #include "output/form3.h"
 #include "pricelist/form2.h"
 #include "startup/form1.h"
+#include "startup/forms.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -15,8 +15,7 @@ namespace visit {
 
 // The window's control of that kind and name. When there is none the test
 // fails, naming it, and the caller is given null to return on.
-template <typename T>
-T* named(const QObject& window, const QString& name)
+template <typename T> T* named(const QObject& window, const QString& name)
 {
     T* found = window.findChild<T*>(name);
     if (!found) {
