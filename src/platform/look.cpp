@@ -1,5 +1,6 @@
 #include "platform/look.h"
 
+#include "platform/caption.h"
 #include "platform/formfit.h"
 #include "platform/formstyle.h"
 
@@ -145,9 +146,9 @@ void explainCutCaptions(QWidget* window)
         option.initFrom(box);
         option.text = box->text();
         const QRect room = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
-        const QString shown = QString(box->text()).remove(QLatin1Char('&'));
+        const QString shown = captionAsShown(box->text());
         const bool cut = QFontMetricsF(box->font()).horizontalAdvance(shown) > room.width();
-        box->setToolTip(cut ? box->text() : QString());
+        box->setToolTip(cut ? shown : QString());
     }
 }
 

@@ -7,8 +7,6 @@
 #include <QMainWindow>
 
 class Forms;
-class QCheckBox;
-class QLineEdit;
 
 // The price list: a car drawing with the repair and paint jobs to tick, their
 // prices in the slot fields, the total, the discount button and the menus.
@@ -53,8 +51,8 @@ private:
     void wersja_Click();
     void autor_Click();
 
-    // What every item does: its price in its slot while ticked, "0" when not.
-    static void showPrice(const QCheckBox* item, QLineEdit* slot, int price);
+    // What every job's box does: its price in its slot while ticked, "0" when not.
+    void showPrice(const QCheckBox* item);
 
     Forms& m_forms;
 };

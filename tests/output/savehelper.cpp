@@ -68,7 +68,8 @@ int main(int argc, char** argv)
         return 2;
     const QString path = QString::fromLocal8Bit(argv[2]);
     if (std::strcmp(argv[1], "once") == 0)
-        return writeEstimateFile(path, {QString::fromLocal8Bit(argv[3])}).outcome == WriteResult::Outcome::Written ? 0 : 1;
+        return writeEstimateFile(path, {QString::fromLocal8Bit(argv[3])}).outcome == WriteResult::Outcome::Written ? 0
+                                                                                                                   : 1;
     std::printf("saving\n");
     std::fflush(stdout);
     for (int text = 3;; text = text + 1 < argc ? text + 1 : 3)

@@ -1,8 +1,8 @@
 #include "boxes.h"
 #include "discount/form4.h"
+#include "home.h"
 #include "output/estimatefile.h"
 #include "output/form3.h"
-#include "home.h"
 #include "scripteddesktop.h"
 #include "visit.h"
 
@@ -12,12 +12,12 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
-#include <QThread>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <csignal>
 #include <grp.h>
 #include <pwd.h>
@@ -96,7 +96,8 @@ constexpr uid_t nobody = 65534; // another user, and the group of that name
 // Runs a command as nobody; true when it exits 0.
 bool runAsNobody(const QStringList& command)
 {
-    return run(QStringLiteral("setpriv"), QStringList{u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s, u"--"_s} + command);
+    return run(QStringLiteral("setpriv"),
+               QStringList{u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s, u"--"_s} + command);
 }
 
 // The test process (as root) acting as another user for a while: its
@@ -164,7 +165,8 @@ QString identity(const QString& path)
         if (attribute.isEmpty())
             continue;
         QByteArray value(64 * 1024, '\0');
-        value.truncate(qMax<ssize_t>(lgetxattr(name.constData(), attribute.constData(), value.data(), value.size()), 0));
+        value.truncate(
+            qMax<ssize_t>(lgetxattr(name.constData(), attribute.constData(), value.data(), value.size()), 0));
         told += QStringLiteral(" %1=%2").arg(QString::fromLatin1(attribute), QString::fromLatin1(value.toHex()));
     }
     return told;
@@ -198,8 +200,9 @@ QString helperIn(const QString& folder)
     const QString copy = folder + QStringLiteral("/savehelper");
     if (!QFileInfo::exists(copy)) {
         QFile::copy(QStringLiteral(SAVEHELPER), copy);
-        QFile::setPermissions(copy, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther
-                                        | QFile::ReadGroup | QFile::ExeGroup);
+        QFile::setPermissions(copy,
+                              QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup
+                                  | QFile::ExeGroup);
     }
     return copy;
 }
@@ -216,6 +219,7 @@ private slots:
 
     void writesTheSevenLinesOfTheLanguage_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("surname");
         QTest::addColumn<QStringList>("lines");
@@ -247,6 +251,7 @@ private slots:
             << visit::german << ""
             << file(u"Preisangebot von Auto Service Dralewin", u"Autor: Edmir Dralewin",
                     u"Zusammen Kosten mit Rabatt is 600 zlotys.", u"Preis berechnet fur .");
+        // clang-format on
     }
     void writesTheSevenLinesOfTheLanguage()
     {
@@ -321,11 +326,13 @@ private slots:
 
     void buttonSpeaksTheLanguage_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("caption");
         QTest::newRow("Polish") << visit::polish << "Zapisz";
         QTest::newRow("English") << visit::english << "Save";
         QTest::newRow("German") << visit::german << "Speichern";
+        // clang-format on
     }
     void buttonSpeaksTheLanguage()
     {
@@ -338,6 +345,7 @@ private slots:
 
     void pathResolution_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("drive");
         QTest::addColumn<QString>("rest");
         QTest::addColumn<QString>("path");
@@ -353,6 +361,7 @@ private slots:
         QTest::newRow("no drive, relative") << "" << "oferty\\kosztorys.txt" << "/home/ania/oferty/kosztorys.txt";
         QTest::newRow("typed folder") << "/media/usb" << "\\kosztorys.txt" << "/media/usb/kosztorys.txt";
         QTest::newRow("typed relative folder") << "pendrive" << "\\k.txt" << "/home/ania/pendrive/k.txt";
+        // clang-format on
     }
     void pathResolution()
     {
@@ -364,6 +373,7 @@ private slots:
 
     void failuresAreReportedAndLoseNothing_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("drive");
         QTest::addColumn<QString>("rest"); // %1 is the temporary home
         QTest::addColumn<QString>("path"); // the file the user meant
@@ -372,6 +382,7 @@ private slots:
         QTest::newRow("parent is a file") << "C:" << "\\plik\\kosztorys" << "%1/plik/kosztorys.txt";
         QTest::newRow("name too long") << "C:" << u"\\"_s + QString(300, u'k')
                                        << u"%1/"_s + QString(300, u'k') + u".txt"_s;
+        // clang-format on
     }
     void failuresAreReportedAndLoseNothing()
     {
@@ -442,8 +453,7 @@ private slots:
         QFile filler(disk + QStringLiteral("/filler"));
         QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
         const QByteArray block(1024, 'f');
-        while (filler.write(block) == block.size()) {
-        }
+        while (filler.write(block) == block.size()) { }
         filler.close();
 
         Visit visit(visit::german);
@@ -453,7 +463,8 @@ private slots:
         run(QStringLiteral("umount"), {disk});
 
         QCOMPARE(visit.desktop.warned.size(), 1);
-        QVERIFY(visit.desktop.warned[0].startsWith(QStringLiteral("Die Datei %1 konnte nicht gespeichert werden").arg(target)));
+        QVERIFY(visit.desktop.warned[0].startsWith(
+            QStringLiteral("Die Datei %1 konnte nicht gespeichert werden").arg(target)));
         QVERIFY(visit.forms.form3().isVisible());
         QCOMPARE(kept, QByteArray("old quote"));
         QCOMPARE(left, (QStringList{u"filler"_s, u"kosztorys.txt"_s})); // no temporary file left behind
@@ -463,12 +474,14 @@ private slots:
     // of that name, or a link to one, is left as it was, and the user is told.
     void targetsThatAreNoFileAreLeftAsTheyWere_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("linked"); // the name is a link to it
         for (const char* kind : {"device", "pipe", "folder"}) {
             QTest::addRow("%s", kind) << kind << false;
             QTest::addRow("link to a %s", kind) << kind << true;
         }
+        // clang-format on
     }
     void targetsThatAreNoFileAreLeftAsTheyWere()
     {
@@ -505,7 +518,8 @@ private slots:
         QCOMPARE(after.st_mode, before.st_mode);
         if (linked)
             QCOMPARE(QFileInfo(path).symLinkTarget(), thing);
-        const QStringList left = QDir(m_home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const QStringList left =
+            QDir(m_home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         QCOMPARE(left.size(), linked ? 2 : 1); // no temporary file left behind
     }
 
@@ -514,7 +528,8 @@ private slots:
         const QString file = m_home.filePath(QStringLiteral("oferty/kosztorys-maj.txt"));
         QVERIFY(QDir().mkpath(QFileInfo(file).path()));
         QVERIFY(writeBytes(file, "old quote"));
-        QVERIFY(QFile::link(QStringLiteral("oferty/kosztorys-maj.txt"), m_home.filePath(QStringLiteral("kosztorys.txt"))));
+        QVERIFY(
+            QFile::link(QStringLiteral("oferty/kosztorys-maj.txt"), m_home.filePath(QStringLiteral("kosztorys.txt"))));
         Visit visit;
         visit.saveAs(QStringLiteral("C:"), QStringLiteral("\\kosztorys"));
         QVERIFY(visit.desktop.warned.isEmpty());
@@ -526,11 +541,13 @@ private slots:
     // old file at once.
     void longNamesSaveAgainAndAgain_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("name"); // without ".txt"
         QTest::newRow("249 bytes") << QString(245, u'k');
         QTest::newRow("250 bytes") << QString(246, u'k');
         QTest::newRow("255 bytes") << QString(251, u'k');
         QTest::newRow("254 bytes of Polish letters") << QString(125, u'ż');
+        // clang-format on
     }
     void longNamesSaveAgainAndAgain()
     {
@@ -552,6 +569,7 @@ private slots:
     // the folder. A link to nothing never makes a file.
     void linksAreFollowedOnlyWhereTheSystemWould_data()
     {
+        // clang-format off
         QTest::addColumn<uint>("folderMode");
         QTest::addColumn<bool>("folderIsTheirs"); // the shared folder is nobody's, not the user's
         QTest::addColumn<bool>("linkIsTheirs");   // nobody planted the link
@@ -580,6 +598,7 @@ private slots:
         QTest::newRow("the user's own dangling link, in German")
             << 0755u << false << false << true << false << visit::german
             << u"das ist eine Verknüpfung auf eine Datei, die es nicht gibt."_s;
+        // clang-format on
     }
     void linksAreFollowedOnlyWhereTheSystemWould()
     {
@@ -601,7 +620,8 @@ private slots:
 
         SharedFolder shared(folderMode, folderIsTheirs ? nobody : geteuid());
         QVERIFY(shared.ok);
-        const QString link = onTheWay ? shared.filePath(QStringLiteral("oferty")) : shared.filePath(QStringLiteral("kosztorys.txt"));
+        const QString link =
+            onTheWay ? shared.filePath(QStringLiteral("oferty")) : shared.filePath(QStringLiteral("kosztorys.txt"));
         const QString linked = onTheWay ? QFileInfo(own).path() : target;
         if (linkIsTheirs)
             QVERIFY(runAsNobody({u"ln"_s, u"-s"_s, linked, link}));
@@ -633,6 +653,7 @@ private slots:
     // changed but the file may be written, the file is written where it lies.
     void aSavedOverFileStaysTheFile_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("kind");
         QTest::addColumn<uint>("folderMode");
         QTest::addColumn<bool>("clerkIsNobody"); // the user saving is not root and owns nothing here
@@ -643,6 +664,7 @@ private slots:
         QTest::newRow("a second hard link") << "hardlink" << 0755u << false;
         QTest::newRow("a folder the user may not change") << "writable" << 0755u << true;
         QTest::newRow("a sticky folder, another owner's writable file") << "writable" << 01777u << true;
+        // clang-format on
     }
     void aSavedOverFileStaysTheFile()
     {
@@ -655,9 +677,10 @@ private slots:
         QVERIFY(shared.ok);
         const QString path = shared.filePath(QStringLiteral("kosztorys.txt"));
         const QString other = shared.filePath(QStringLiteral("kopia.txt"));
-        QVERIFY(writeBytes(path, "old quote, longer than the new one will be........................................"
-                                 "......................................................................................"
-                                 "......................................................................................"));
+        QVERIFY(writeBytes(path,
+                           "old quote, longer than the new one will be........................................"
+                           "......................................................................................"
+                           "......................................................................................"));
         const QByteArray name = QFile::encodeName(path);
         QCOMPARE(chmod(name.constData(), 0640), 0);
         if (kind == QLatin1String("owner")) {
@@ -666,7 +689,8 @@ private slots:
             if (!setAttributes(QStringLiteral("setfacl"), {u"-m"_s, u"u:nobody:rw-,g::r--"_s, path}))
                 return;
         } else if (kind == QLatin1String("xattr")) {
-            if (!setAttributes(QStringLiteral("setfattr"), {u"-n"_s, u"user.cennik.note"_s, u"-v"_s, u"lakiernia"_s, path}))
+            if (!setAttributes(QStringLiteral("setfattr"),
+                               {u"-n"_s, u"user.cennik.note"_s, u"-v"_s, u"lakiernia"_s, path}))
                 return;
         } else if (kind == QLatin1String("hardlink")) {
             QCOMPARE(::link(name.constData(), QFile::encodeName(other).constData()), 0);
@@ -707,8 +731,9 @@ private slots:
         SharedFolder tools(0755);
         QVERIFY(tools.ok);
         QProcess reader;
-        reader.start(QStringLiteral("setpriv"), {u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s, u"--"_s,
-                                                 helperIn(tools.dir.path()), u"watch"_s, shared.dir.path()});
+        reader.start(QStringLiteral("setpriv"),
+                     {u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s, u"--"_s, helperIn(tools.dir.path()),
+                      u"watch"_s, shared.dir.path()});
         QVERIFY(reader.waitForReadyRead(10000));
         QCOMPARE(reader.readLine(), QByteArray("watching\n"));
 
@@ -732,11 +757,13 @@ private slots:
     // umask, or what the folder's default access list gives.
     void aNewFileGetsTheUsualRights_data()
     {
+        // clang-format off
         QTest::addColumn<uint>("mask");
         QTest::addColumn<QString>("defaults"); // the folder's default access list, for setfacl -d -m
         QTest::newRow("umask 022") << 022u << QString();
         QTest::newRow("umask 077") << 077u << QString();
         QTest::newRow("a default access list") << 022u << u"u::rwx,u:nobody:rw-,g::r-x,o::---"_s;
+        // clang-format on
     }
     void aNewFileGetsTheUsualRights()
     {
@@ -744,7 +771,8 @@ private slots:
         QFETCH(QString, defaults);
         SharedFolder folder(0755);
         QVERIFY(folder.ok);
-        if (!defaults.isEmpty() && !setAttributes(QStringLiteral("setfacl"), {u"-d"_s, u"-m"_s, defaults, folder.dir.path()}))
+        if (!defaults.isEmpty()
+            && !setAttributes(QStringLiteral("setfacl"), {u"-d"_s, u"-m"_s, defaults, folder.dir.path()}))
             return;
         const mode_t was = umask(mask);
         QVERIFY(writeBytes(folder.filePath(QStringLiteral("usual.txt")), "made as any program makes a file"));
@@ -796,9 +824,11 @@ private slots:
     // a save, new and over an old file.
     void theFolderIsSyncedAfterTheFileIsInPlace_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("existing");
         QTest::newRow("a new file") << false;
         QTest::newRow("over an old file") << true;
+        // clang-format on
     }
     void theFolderIsSyncedAfterTheFileIsInPlace()
     {
@@ -816,9 +846,10 @@ private slots:
         environment.insert(QStringLiteral("ASAN_OPTIONS"),
                            environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
         strace.setProcessEnvironment(environment);
-        strace.start(QStringLiteral("strace"), {u"-f"_s, u"-y"_s, u"-qq"_s, u"-o"_s, log, u"-e"_s,
-                                                u"trace=fsync,fdatasync,rename,renameat,renameat2,link,linkat"_s,
-                                                QStringLiteral(SAVEHELPER), u"once"_s, path, u"new quote"_s});
+        strace.start(QStringLiteral("strace"),
+                     {u"-f"_s, u"-y"_s, u"-qq"_s, u"-o"_s, log, u"-e"_s,
+                      u"trace=fsync,fdatasync,rename,renameat,renameat2,link,linkat"_s, QStringLiteral(SAVEHELPER),
+                      u"once"_s, path, u"new quote"_s});
         if (!strace.waitForFinished(60000) || strace.exitCode() != 0) {
             const QByteArray error = strace.readAllStandardError();
             if (error.contains("ptrace(PTRACE_") && error.contains("Operation not permitted"))
@@ -833,8 +864,8 @@ private slots:
                 placed = at;
         }
         QVERIFY2(placed >= 0, qPrintable(calls.join(u'\n')));
-        const QRegularExpression folderSync(QStringLiteral("fsync\\(\\d+<%1>\\) += 0$")
-                                                .arg(QRegularExpression::escape(folder.dir.path())));
+        const QRegularExpression folderSync(
+            QStringLiteral("fsync\\(\\d+<%1>\\) += 0$").arg(QRegularExpression::escape(folder.dir.path())));
         bool synced = false;
         for (qsizetype at = placed + 1; at < calls.size(); ++at)
             synced = synced || calls[at].contains(folderSync);
@@ -845,9 +876,11 @@ private slots:
     // user list gives.
     void homeComesFromTheUserListWithoutHOME_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("unset");
         QTest::newRow("HOME unset") << true;
         QTest::newRow("HOME empty") << false;
+        // clang-format on
     }
     void homeComesFromTheUserListWithoutHOME()
     {
@@ -868,6 +901,7 @@ private slots:
     // told, in the language chosen.
     void noHomeIsToldNotTheRootFolder_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("message");
         QTest::newRow("Polish") << visit::polish
@@ -877,6 +911,7 @@ private slots:
         QTest::newRow("German")
             << visit::german
             << u"Die Datei C:\\kosztorys.txt konnte nicht gespeichert werden:\nder Benutzerordner (Laufwerk C:) ist nicht bekannt."_s;
+        // clang-format on
     }
     void noHomeIsToldNotTheRootFolder()
     {

@@ -39,19 +39,22 @@ private slots:
         QVERIFY(QFile::remove(planted));
         main.controls().drukuj->trigger();
         QVERIFY(QTest::qWaitFor([&desktop] { return desktop.warned.size() == 2; }, 15000));
-        QCOMPARE(desktop.warned,
-                 (QStringList{u"The estimate was not printed: printing support is not installed (the libcups2 package)."_s,
-                              u"The estimate was not printed: there is no default printer."_s}));
+        QCOMPARE(
+            desktop.warned,
+            (QStringList{u"The estimate was not printed: printing support is not installed (the libcups2 package)."_s,
+                         u"The estimate was not printed: there is no default printer."_s}));
     }
 
     void noPrinterIsReported_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("message");
         QTest::newRow("Polish") << visit::polish << "Kosztorys nie został wydrukowany: nie ma drukarki domyślnej.";
         QTest::newRow("English") << visit::english << "The estimate was not printed: there is no default printer.";
         QTest::newRow("German") << visit::german
                                 << "Der Kostenvoranschlag wurde nicht gedruckt: es gibt keinen Standarddrucker.";
+        // clang-format on
     }
     void noPrinterIsReported()
     {

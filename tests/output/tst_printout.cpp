@@ -215,8 +215,8 @@ struct Word {
 QList<Word> printedWords()
 {
     const QString html = command(QStringLiteral("pdftotext"), {u"-bbox"_s, spoolerOutput(), u"-"_s});
-    static const QRegularExpression word(QStringLiteral(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    static const QRegularExpression word(
+        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
     QList<Word> words;
     for (auto it = word.globalMatch(html); it.hasNext();) {
         const auto match = it.next();
@@ -277,6 +277,7 @@ private slots:
 
     void printsTheNineteenLines_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("surname"); // empty: the discount window is never opened
@@ -309,6 +310,7 @@ private slots:
             << page("Electronic Prices of Auto Service Dralewin", "Author: Edmir Dralewin",
                     "Altogehter for repairing (total) within the benefit 600 zlotys.", "The price is for  .",
                     "Today is: 13/12/2026", "Hour: 09:05");
+        // clang-format on
     }
     void printsTheNineteenLines()
     {
@@ -351,6 +353,7 @@ private slots:
     // that has stopped answering: each is told, and none passes for printed.
     void faultsAreToldAndNothingPassesForPrinted_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("message"); // the first line of what the user is told
@@ -367,6 +370,7 @@ private slots:
         QTest::newRow("not answering, English")
             << "not answering" << visit::english << "The estimate was not printed: the print service is not answering."
             << 0;
+        // clang-format on
     }
     void faultsAreToldAndNothingPassesForPrinted()
     {
@@ -416,12 +420,14 @@ private slots:
     // is left in the queue or comes out of the printer afterwards.
     void notAnsweringIsToldByTheDeadline_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("mode"); // the proxy's (see stallproxy)
         QTest::newRow("accepts and never answers") << "silent";
         QTest::newRow("one byte every 50 ms") << "trickle 1 50";
         QTest::newRow("2 KB a second") << "trickle 100 50";
         QTest::newRow("freezes while the printer is looked up") << "freeze 300";
         QTest::newRow("freezes while the page is sent") << "freeze-upload 6000";
+        // clang-format on
     }
     void notAnsweringIsToldByTheDeadline()
     {
@@ -440,8 +446,7 @@ private slots:
         QVERIFY(waitForHandover(main, 15000));
         const qint64 told = repaints.elapsed();
         qInfo("told after %lld ms, with %d repaints meanwhile", told, repaints.count());
-        QCOMPARE(desktop.warned,
-                 QStringList{u"The estimate was not printed: the print service is not answering."_s});
+        QCOMPARE(desktop.warned, QStringList{u"The estimate was not printed: the print service is not answering."_s});
         QVERIFY2(told < 11000, qPrintable(QString::number(told))); // 10 s, and a margin
         QVERIFY2(repaints.count() >= 100, qPrintable(QString::number(repaints.count())));
 
@@ -459,11 +464,13 @@ private slots:
     // taken once the user has been told.
     void nothingElseStartsWhileHandingOver_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("how");
         QTest::newRow("screen reader presses Benefit") << "benefit";
         QTest::newRow("screen reader picks Print") << "print";
         QTest::newRow("keyboard: Alt+F, P") << "keys";
         QTest::newRow("close box") << "close";
+        // clang-format on
     }
     void nothingElseStartsWhileHandingOver()
     {
@@ -496,8 +503,7 @@ private slots:
         QCOMPARE(desktop.asked.size(), 1);
 
         QVERIFY(waitForHandover(main, 15000));
-        QCOMPARE(desktop.warned,
-                 QStringList{u"The estimate was not printed: the print service is not answering."_s});
+        QCOMPARE(desktop.warned, QStringList{u"The estimate was not printed: the print service is not answering."_s});
         QVERIFY(!forms.form4().isVisible());
         // The close request is taken now: Quit's question, after the message.
         QCOMPARE(desktop.asked.size(), how == u"close"_s ? 2 : 1);
@@ -515,6 +521,7 @@ private slots:
     // saved for the printer or its instance go with the job, as lp sends them.
     void printsOnTheDestinationsPaperWithItsOptions_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("lpoptions");
         QTest::addColumn<QString>("queue");
         QTest::addColumn<QString>("pageSize"); // pdfinfo's
@@ -524,6 +531,7 @@ private slots:
         QTest::newRow("two copies") << "Dest estimates copies=2\n" << "estimates" << "612 x 792 pts (letter)" << 2;
         QTest::newRow("instance with two copies")
             << "Dest a4/two copies=2\nDefault a4/two\n" << "a4" << "595 x 842 pts (A4)" << 2;
+        // clang-format on
     }
     void printsOnTheDestinationsPaperWithItsOptions()
     {
@@ -552,10 +560,12 @@ private slots:
     // the clerk goes on working.
     void jobStoppedOnThePrinterIsTold_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("message");
         QTest::newRow("English") << visit::english << "The estimate has not been printed: the printer has stopped.";
         QTest::newRow("Polish") << visit::polish << "Kosztorys nie został wydrukowany: drukarka się zatrzymała.";
+        // clang-format on
     }
     void jobStoppedOnThePrinterIsTold()
     {

@@ -26,12 +26,14 @@ private slots:
 
     void askAnswers_data()
     {
+        // clang-format off
         QTest::addColumn<BoxAnswerer::Answer>("answer");
         QTest::addColumn<bool>("yes");
         QTest::newRow("Yes button") << BoxAnswerer::press(QMessageBox::Yes) << true;
         QTest::newRow("No button") << BoxAnswerer::press(QMessageBox::No) << false;
         QTest::newRow("Enter means Yes") << BoxAnswerer::key(Qt::Key_Return) << true;
         QTest::newRow("Escape means No") << BoxAnswerer::key(Qt::Key_Escape) << false;
+        // clang-format on
     }
     void askAnswers()
     {
@@ -47,6 +49,7 @@ private slots:
     // A reader finds the box's picture named, in the language of its buttons.
     void boxPictureIsNamed_data()
     {
+        // clang-format off
         QTest::addColumn<int>("language");
         QTest::addColumn<bool>("question"); // else a failure
         QTest::addColumn<QStringList>("pictures");
@@ -55,6 +58,7 @@ private slots:
         QTest::newRow("German question") << int(Language::German) << true << QStringList{u"Frage"_s};
         QTest::newRow("Polish failure") << int(Language::Polish) << false << QStringList{u"Ostrzeżenie"_s};
         QTest::newRow("German failure") << int(Language::German) << false << QStringList{u"Warnung"_s};
+        // clang-format on
     }
     void boxPictureIsNamed()
     {
@@ -91,6 +95,7 @@ private slots:
 
     void languageIsTheFirstFlagSetInTheFixedOrder_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("polish");
         QTest::addColumn<bool>("english");
         QTest::addColumn<bool>("german");
@@ -101,6 +106,7 @@ private slots:
         QTest::newRow("german") << false << false << true << int(Language::German);
         QTest::newRow("polish before english") << true << true << false << int(Language::Polish);
         QTest::newRow("english before german") << false << true << true << int(Language::English);
+        // clang-format on
     }
     void languageIsTheFirstFlagSetInTheFixedOrder()
     {

@@ -74,12 +74,14 @@ private slots:
 
     void faces_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("proportional");
         QTest::addColumn<QString>("family"); // empty: any
         QTest::newRow("message box") << u"message box"_s << true << QString();
         QTest::newRow("form caption") << u"form caption"_s << true << u"Liberation Sans Narrow"_s;
         QTest::newRow("name field") << u"name field"_s << false << QString();
+        // clang-format on
     }
     void faces()
     {
@@ -87,11 +89,12 @@ private slots:
         QFETCH(bool, proportional);
         QFETCH(QString, family);
         const QFont font = text == u"message box"_s ? boxFont()
-            : text == u"form caption"_s            ? captionFont()
-                                                   : nameFieldFont();
+            : text == u"form caption"_s             ? captionFont()
+                                                    : nameFieldFont();
         const QString shown = QFontInfo(font).family();
-        QVERIFY2(::proportional(font) == proportional,
-                 qPrintable(u"set in "_s + shown + (proportional ? u", a monospace face"_s : u", a proportional face"_s)));
+        QVERIFY2(
+            ::proportional(font) == proportional,
+            qPrintable(u"set in "_s + shown + (proportional ? u", a monospace face"_s : u", a proportional face"_s)));
         if (!family.isEmpty())
             QCOMPARE(shown, family);
     }

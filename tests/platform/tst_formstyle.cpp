@@ -53,6 +53,7 @@ class TestFormStyle : public QObject {
 private slots:
     void indicatorsAreDrawnWholeInTheirRoom_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("style");
         QTest::addColumn<int>("element");
         QTest::addColumn<bool>("on");
@@ -67,6 +68,7 @@ private slots:
                 }
             }
         }
+        // clang-format on
     }
     void indicatorsAreDrawnWholeInTheirRoom()
     {
@@ -89,6 +91,7 @@ private slots:
     // measure, and they are still drawn whole in the room that leaves them.
     void scaledIndicatorsAreDrawnWholeInTheirRoom_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("style");
         QTest::addColumn<int>("element");
         QTest::addColumn<qreal>("scale");
@@ -100,6 +103,7 @@ private slots:
                     << style << int(QStyle::PE_IndicatorRadioButton) << scale;
             }
         }
+        // clang-format on
     }
     void scaledIndicatorsAreDrawnWholeInTheirRoom()
     {
@@ -124,9 +128,11 @@ private slots:
 
     void aFlagsOptionButtonHasRoomForItsCircle_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("style");
         for (const QString& style : QStyleFactory::keys())
             QTest::newRow(qPrintable(style)) << style;
+        // clang-format on
     }
     void aFlagsOptionButtonHasRoomForItsCircle()
     {
@@ -138,11 +144,12 @@ private slots:
         QStyleOptionButton option;
         option.initFrom(&flag);
         const QRect circle = form.subElementRect(QStyle::SE_RadioButtonIndicator, &option, &flag);
-        QVERIFY2(flag.rect().contains(circle), qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                                               .arg(circle.x())
-                                                               .arg(circle.y())
-                                                               .arg(circle.width())
-                                                               .arg(circle.height())));
+        QVERIFY2(flag.rect().contains(circle),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(circle.x())
+                                .arg(circle.y())
+                                .arg(circle.width())
+                                .arg(circle.height())));
     }
 };
 

@@ -1,8 +1,8 @@
 #include "boxes.h"
-#include "startup/forms.h"
 #include "pricelist/form2.h"
 #include "scripteddesktop.h"
 #include "startup/form1.h"
+#include "startup/forms.h"
 #include "visit.h"
 
 #include <QCursor>
@@ -44,6 +44,7 @@ class TestForm2 : public QObject {
 private slots:
     void informationBoxes_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("text");
@@ -51,6 +52,7 @@ private slots:
             QTest::addRow("version %s", flag) << flag << "wersja" << "Wersja 1.2";
             QTest::addRow("author %s", flag) << flag << "autor" << author;
         }
+        // clang-format on
     }
     void informationBoxes()
     {
@@ -72,12 +74,14 @@ private slots:
     // from, not where the pointer happens to be nor on the first monitor.
     void opensOverTheWindowItComesFrom_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("opened");
         QTest::addColumn<QString>("from");
         QTest::newRow("start message over the start window") << "message" << "Form1";
         QTest::newRow("price list over the start window") << "Form2" << "Form1";
         QTest::newRow("discount window over the price list") << "Form4" << "Form2";
         QTest::newRow("save window over the price list") << "Form3" << "Form2";
+        // clang-format on
     }
     void opensOverTheWindowItComesFrom()
     {
@@ -125,6 +129,7 @@ private slots:
 
     void eachItemPutsItsPriceInItsSlot_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("slot");
         QTest::addColumn<QString>("price");
@@ -140,6 +145,7 @@ private slots:
         QTest::newRow("hour of work") << "godzina" << "Text10" << "50";
         QTest::newRow("paint injection") << "wtrysk" << "Text11" << "50";
         QTest::newRow("door") << "drzwi" << "Text13" << "200";
+        // clang-format on
     }
     void eachItemPutsItsPriceInItsSlot()
     {
@@ -174,13 +180,14 @@ private slots:
         roof->click();
         roof->setTristate(true);
         roof->setCheckState(Qt::Unchecked); // quietly, as a program would
-        roof->click(); // unchecked -> grayed
+        roof->click();                      // unchecked -> grayed
         QCOMPARE(roof->checkState(), Qt::PartiallyChecked);
         QCOMPARE(main.controls().Text1->text(), QStringLiteral("300"));
     }
 
     void totalAddsTheTickedItems_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("clicks"); // check boxes clicked in order
         QTest::addColumn<QString>("total");
         QTest::addColumn<QString>("injection"); // the paint injection's slot, Text11
@@ -203,6 +210,7 @@ private slots:
                                                    u"szyba"_s,    u"godzina"_s, u"wtrysk"_s,       u"drzwi"_s}
                                     << "4270"
                                     << "50";
+        // clang-format on
     }
     void totalAddsTheTickedItems()
     {

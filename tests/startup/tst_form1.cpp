@@ -48,6 +48,7 @@ private slots:
 
     void eachFlagSetsItsPromptAndShowsOk_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("flags"); // clicked in this order
         QTest::addColumn<QString>("prompt");
         QTest::addColumn<QString>("chosen"); // the option button that keeps the language
@@ -69,6 +70,7 @@ private slots:
         QTest::newRow("change of mind, pictures and buttons")
             << QStringList{u"Image6"_s, u"Option1"_s, u"Image5"_s} << "Geben Sie bitten Ihre Name ein:"
             << "Option2";
+        // clang-format on
     }
     void eachFlagSetsItsPromptAndShowsOk()
     {
@@ -87,9 +89,23 @@ private slots:
             QVERIFY(option->isChecked());
     }
 
+    // The tests find the flags by the names the start window's table gives;
+    // the table's language for each is checked by the rows above.
+    void flagTableNamesItsButtonsAndPictures()
+    {
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        for (const Form1::Flag& flag : Form1::flags) {
+            QCOMPARE((forms.form1().controls().*flag.button)->objectName(), QLatin1String(flag.buttonName));
+            QTest::mouseClick(forms.form1().controls().*flag.picture, Qt::LeftButton);
+            QCOMPARE(forms.form1().language(), flag.language);
+        }
+    }
+
     // The date and the time are joined in the locale's short formats.
     void okGreetsInTheChosenLanguage_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QDateTime>("now");
@@ -114,6 +130,7 @@ private slots:
             << "Option3"
             << "pl_PL" << QDateTime(QDate(2026, 3, 7), QTime(14, 5, 59)) << "Jan"
             << QString::fromUtf8("Witaj Jan. Zalogowałeś się 7.03.2026 o godzinie: 14:05");
+        // clang-format on
     }
     void okGreetsInTheChosenLanguage()
     {
@@ -142,11 +159,13 @@ private slots:
 
     void boxButtonsSpeakTheChosenLanguage_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QStringList>("buttons");
         QTest::newRow("Polish") << "Option3" << QStringList{u"&Tak"_s, u"&Nie"_s};
         QTest::newRow("English") << "Option1" << QStringList{u"&Yes"_s, u"&No"_s};
         QTest::newRow("German") << "Option2" << QStringList{u"&Ja"_s, u"&Nein"_s};
+        // clang-format on
     }
     void boxButtonsSpeakTheChosenLanguage()
     {

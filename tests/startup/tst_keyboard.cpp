@@ -1,6 +1,6 @@
 #include "discount/form4.h"
-#include "output/form3.h"
 #include "home.h"
+#include "output/form3.h"
 #include "scripteddesktop.h"
 #include "visit.h"
 
@@ -69,6 +69,7 @@ private slots:
 
     void tabGoesInTheWindowsOrder_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("window");
         QTest::addColumn<QStringList>("order"); // from the control that has the focus first
         QTest::newRow("start") << "Form1"
@@ -84,6 +85,7 @@ private slots:
                                                    u"Text5"_s,    u"Text6"_s,    u"Text7"_s,    u"Text8"_s,
                                                    u"Text9"_s,    u"Text10"_s,   u"Text11"_s,   u"Command1"_s,
                                                    u"Text12"_s,   u"rabat"_s,    u"bagaznik"_s};
+        // clang-format on
     }
     void tabGoesInTheWindowsOrder()
     {
@@ -103,6 +105,7 @@ private slots:
 
     void spaceWorksTheFocusedControl_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("field"); // a field of the main window, or the start window's prompt
         QTest::addColumn<QString>("shows");
@@ -110,6 +113,7 @@ private slots:
         QTest::newRow("German flag") << "Option2" << "Label1" << "Geben Sie bitten Ihre Name ein:";
         QTest::newRow("roof") << "dach" << "Text1" << "300";
         QTest::newRow("door") << "drzwi" << "Text13" << "200";
+        // clang-format on
     }
     void spaceWorksTheFocusedControl()
     {
@@ -135,10 +139,12 @@ private slots:
 
     void enterOnTheStartWindowTakesTheNameOnceALanguageIsChosen_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("flag"); // empty: none chosen
         QTest::addColumn<bool>("goesOn");
         QTest::newRow("no language") << "" << false;
         QTest::newRow("English") << visit::english << true;
+        // clang-format on
     }
     void enterOnTheStartWindowTakesTheNameOnceALanguageIsChosen()
     {
@@ -166,6 +172,7 @@ private slots:
     // not quietly total again and undo it.
     void enterOnThePriceListAfterADiscount_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("focus");
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("total");
@@ -176,6 +183,7 @@ private slots:
         QTest::newRow("Return on the total button: the total") << "Command1" << int(Qt::Key_Return) << "600" << false;
         QTest::newRow("Space on the total button: the total") << "Command1" << int(Qt::Key_Space) << "600" << false;
         QTest::newRow("Return on the discount button: that window") << "rabat" << int(Qt::Key_Return) << "540" << true;
+        // clang-format on
     }
     void enterOnThePriceListAfterADiscount()
     {
@@ -220,11 +228,13 @@ private slots:
     // in the save window it closes it, giving the price list back.
     void escapeDoesWhatTheCloseBoxDoes_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("window");
         QTest::addColumn<bool>("stays");
         QTest::newRow("start") << "Form1" << true;
         QTest::newRow("discount") << "Form4" << true;
         QTest::newRow("save") << "Form3" << false;
+        // clang-format on
     }
     void escapeDoesWhatTheCloseBoxDoes()
     {
@@ -246,12 +256,14 @@ private slots:
     // to the save window under it (Wayland).
     void pickingADriveFromTheOpenListOnlyPicksIt_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("quitting");
         QTest::addColumn<bool>("keysToTheSaveWindow");
         QTest::newRow("File, Save; X11") << false << false;
         QTest::newRow("File, Quit, Yes, Yes; X11") << true << false;
         QTest::newRow("File, Save; Wayland") << false << true;
         QTest::newRow("File, Quit, Yes, Yes; Wayland") << true << true;
+        // clang-format on
     }
     void pickingADriveFromTheOpenListOnlyPicksIt()
     {
@@ -295,9 +307,11 @@ private slots:
     // closes the window, as its close box does.
     void escapeInTheOpenListOnlyClosesIt_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("keysToTheSaveWindow");
         QTest::newRow("X11") << false;
         QTest::newRow("Wayland") << true;
+        // clang-format on
     }
     void escapeInTheOpenListOnlyClosesIt()
     {
@@ -326,6 +340,7 @@ private slots:
     // Alt and the marked letter open a menu; the marked letter picks its command.
     void mnemonicsOpenMenusAndPickCommands_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("flag");
         QTest::addColumn<char>("menuKey");
         QTest::addColumn<QString>("menu");
@@ -351,6 +366,7 @@ private slots:
         row("German", visit::german, 'd', "plik", 'e', "zakoncz");
         row("German", visit::german, 'p', "program", 'v', "wersja");
         row("German", visit::german, 'p', "program", 'a', "autor");
+        // clang-format on
     }
     void mnemonicsOpenMenusAndPickCommands()
     {
@@ -379,10 +395,12 @@ private slots:
 
     void mnemonicsDifferWithinTheBarAndEachMenu_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("flag");
         QTest::newRow("Polish") << visit::polish;
         QTest::newRow("English") << visit::english;
         QTest::newRow("German") << visit::german;
+        // clang-format on
     }
     void mnemonicsDifferWithinTheBarAndEachMenu()
     {

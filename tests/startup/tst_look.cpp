@@ -14,8 +14,8 @@
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
-#include <QStyleOptionButton>
 #include <QStyleFactory>
+#include <QStyleOptionButton>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -98,7 +98,8 @@ struct Scene {
     {
         if (control == QLatin1String("menu")) {
             auto* main = static_cast<QMainWindow*>(window);
-            return main->menuBar()->actionGeometry(forms.form2().controls().plik->menuAction())
+            return main->menuBar()
+                ->actionGeometry(forms.form2().controls().plik->menuAction())
                 .translated(main->menuBar()->mapTo(window, QPoint(0, 0)));
         }
         auto* widget = window->findChild<QWidget*>(control);
@@ -124,6 +125,7 @@ struct Place {
 
 QList<Place> places()
 {
+    // clang-format off
     QList<Place> all = {
         {"Form1", "Image1", 240, 120, 855, 1230},
         {"Form1", "Image2", 1080, 120, 855, 1230},
@@ -168,8 +170,9 @@ QList<Place> places()
         {"Form3", "txtdysk", 960, 480, 1695, 285},
         {"Form3", "cmdzapisz", 600, 960, 1935, 375},
     };
+    // clang-format on
     // The slot fields: one row, each 960 twips right of the one before.
-    const char* const fields[] = {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6",
+    const char* const fields[] = {"Text1", "Text2", "Text3", "Text4",  "Text5", "Text6",
                                   "Text7", "Text8", "Text9", "Text10", "Text11"};
     for (int i = 0; i < 11; ++i)
         all.append({"Form2", fields[i], 240 + 960 * i, 7440, 735, 375});
@@ -184,7 +187,9 @@ QString fitProblem(QWidget* window)
 {
     const QRect room = window->screen()->availableGeometry();
     const QRect frame = window->frameGeometry();
-    const auto text = [](const QRect& r) { return u"%1,%2 %3x%4"_s.arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); };
+    const auto text = [](const QRect& r) {
+        return u"%1,%2 %3x%4"_s.arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
     constexpr int titleBar = 20;
     if (!room.contains(frame) || frame.height() + titleBar > room.height())
         return u"the window at "_s + text(frame) + u" does not fit in "_s + text(room);
@@ -193,7 +198,8 @@ QString fitProblem(QWidget* window)
     for (QWidget* control : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         const QRect place(control->mapTo(window, QPoint(0, 0)), control->size());
         if (control->isVisibleTo(window) && !window->rect().contains(place))
-            return control->objectName() + u" at "_s + text(place) + u" is cut by the window, "_s + text(window->rect());
+            return control->objectName() + u" at "_s + text(place) + u" is cut by the window, "_s
+                + text(window->rect());
     }
     for (platform::Picture* picture : window->findChildren<platform::Picture*>()) {
         const qreal ratio = window->devicePixelRatioF();
@@ -220,8 +226,8 @@ QString fitProblem(QWidget* window)
                 if (qAlpha(b) < 255)
                     continue;
                 ++covered;
-                differing += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b))
-                    > 48;
+                differing +=
+                    std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 48;
             }
         }
         if (differing * 50 > covered)
@@ -257,7 +263,7 @@ class TestLook : public QObject {
     QPalette m_standard;
     QString m_style;
     QHash<QString, double> m_light; // each text's contrast in the light design
-    QHash<QString, QString> m_fits;  // the windows' reports, by screen and scale
+    QHash<QString, QString> m_fits; // the windows' reports, by screen and scale
 
     // The application in the given style, with that style's own colours or
     // those turned over to a dark scheme, as the desktop would start it.
@@ -288,10 +294,12 @@ private slots:
     // as well as in the light design: Fusion with the standard colours.
     void textsStayAsReadableAsInTheLightDesign_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("style");
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("control");
         QTest::addColumn<bool>("discounted");
+        // clang-format off
         const std::pair<const char*, QStringList> texts[] = {
             {"Form1", {u"Label1"_s, u"txtimie"_s, u"cmdok"_s}},
             {"Form2",
@@ -301,6 +309,7 @@ private slots:
             {"Form4", {u"nazwisko"_s, u"nazwiskoa"_s, u"Command1"_s, u"Label1"_s}},
             {"Form3", {u"combo1"_s, u"txtdysk"_s, u"cmdzapisz"_s}},
         };
+        // clang-format on
         for (const QString& style : QStyleFactory::keys()) {
             for (const auto& [window, controls] : texts) {
                 for (const QString& control : controls) {
@@ -308,9 +317,10 @@ private slots:
                         << style << window << control << false;
                 }
             }
-            QTest::addRow("%s, Form2 Text12 discounted, in red", qPrintable(style))
-                << style << "Form2" << "Text12" << true;
+            QTest::addRow("%s, Form2 Text12 discounted, in red", qPrintable(style)) << style << "Form2"
+                                                                                    << "Text12" << true;
         }
+        // clang-format on
     }
     void textsStayAsReadableAsInTheLightDesign()
     {
@@ -353,12 +363,14 @@ private slots:
     // are drawn, a clear box is light inside, a ticked one carries a dark mark.
     void checkBoxesAreSquareBoxes_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("style");
         QTest::addColumn<bool>("dark");
         for (const QString& style : QStyleFactory::keys()) {
             for (const bool dark : {false, true})
                 QTest::addRow("%s, %s", qPrintable(style), dark ? "dark" : "own colours") << style << dark;
         }
+        // clang-format on
     }
     void checkBoxesAreSquareBoxes()
     {
@@ -401,15 +413,19 @@ private slots:
                     darkest = std::max(darkest, contrast(image.pixel(x, y), qRgb(255, 255, 255)));
             }
             if (box->isChecked())
-                QVERIFY2(darkest >= 4.5, qPrintable(QStringLiteral("%1: tick at contrast %2").arg(box->objectName()).arg(darkest)));
+                QVERIFY2(darkest >= 4.5,
+                         qPrintable(QStringLiteral("%1: tick at contrast %2").arg(box->objectName()).arg(darkest)));
             else
-                QVERIFY2(darkest < 1.3 && contrast(ground, qRgb(255, 255, 255)) < 1.3,
-                         qPrintable(QStringLiteral("%1: clear box not light inside (%2)").arg(box->objectName()).arg(darkest)));
+                QVERIFY2(
+                    darkest < 1.3 && contrast(ground, qRgb(255, 255, 255)) < 1.3,
+                    qPrintable(
+                        QStringLiteral("%1: clear box not light inside (%2)").arg(box->objectName()).arg(darkest)));
         }
     }
 
     void controlsSitWhereTheFormsPutThem_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("control");
         QTest::addColumn<QRect>("twips");
@@ -417,6 +433,7 @@ private slots:
             QTest::addRow("%s %s", place.window, place.control)
                 << place.window << place.control << QRect(place.left, place.top, place.width, place.height);
         }
+        // clang-format on
     }
     void controlsSitWhereTheFormsPutThem()
     {
@@ -446,12 +463,14 @@ private slots:
 
     void clientAreasHaveTheFormsSize_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("window");
         QTest::addColumn<QSize>("twips");
         QTest::newRow("Form1") << "Form1" << QSize(10710, 1665);
         QTest::newRow("Form2") << "Form2" << QSize(11025, 8865);
         QTest::newRow("Form3") << "Form3" << QSize(3540, 1770);
         QTest::newRow("Form4") << "Form4" << QSize(5025, 4500);
+        // clang-format on
     }
     void clientAreasHaveTheFormsSize()
     {
@@ -468,6 +487,7 @@ private slots:
     // A picture whose drawing cannot be read would show an empty pane.
     void everyPictureShowsItsDrawing_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("picture");
         Scene scene(false);
@@ -475,6 +495,7 @@ private slots:
             for (const platform::Picture* picture : scene.window(QLatin1String(window))->findChildren<platform::Picture*>())
                 QTest::addRow("%s %s", window, qPrintable(picture->objectName())) << window << picture->objectName();
         }
+        // clang-format on
     }
     void everyPictureShowsItsDrawing()
     {
@@ -519,11 +540,13 @@ private slots:
     // every control can be reached; where the design fits, it is kept.
     void windowsFitTheScreen_data()
     {
+        // clang-format off
         QTest::addColumn<QSize>("screen");
         QTest::addColumn<QString>("setting"); // how the scale is set
         QTest::addColumn<qreal>("factor");
         QTest::addColumn<QString>("window");
         QTest::addColumn<QSize>("design"); // the client area as designed
+        // clang-format off
         const std::pair<const char*, QSize> windows[] = {
             {"Form1", {714, 111}}, {"Form2", {735, 591}}, {"Form3", {236, 118}}, {"Form4", {335, 300}}};
         const std::pair<const char*, qreal> settings[] = {
@@ -531,6 +554,7 @@ private slots:
             {"QT_SCALE_FACTOR", 2.0},         {"QT_SCREEN_SCALE_FACTORS", 1.5}, {"QT_SCREEN_SCALE_FACTORS", 2.0},
             {"logical DPI", 1.5},             {"logical DPI", 2.0},
         };
+        // clang-format on
         for (const QSize screen : {QSize(800, 600), QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080)}) {
             for (const auto& [setting, factor] : settings) {
                 for (const auto& [window, design] : windows) {
@@ -539,6 +563,7 @@ private slots:
                 }
             }
         }
+        // clang-format on
     }
     void windowsFitTheScreen()
     {
@@ -590,11 +615,13 @@ private slots:
     // letters, drawn to the size of the tile's, covers the same pixels.
     void theIconSpellsTheTilesLetters_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("letter");
         QTest::addColumn<QString>("tile");
         QTest::newRow("A") << u"A"_s << u":/pictures/tile_a.svg"_s;
         QTest::newRow("S") << u"S"_s << u":/pictures/tile_s.svg"_s;
         QTest::newRow("D") << u"D"_s << u":/pictures/tile_d.svg"_s;
+        // clang-format on
     }
     void theIconSpellsTheTilesLetters()
     {
@@ -633,6 +660,7 @@ private slots:
     // text as a tooltip. The narrow face lets all but these fit.
     void captionsFitOrShowWholeAsATooltip_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QStringList>("cut");
         QTest::newRow("Polish") << visit::polish
@@ -640,6 +668,7 @@ private slots:
                                                u"Lakierowanie całego samochodu"_s};
         QTest::newRow("English") << visit::english << QStringList{};
         QTest::newRow("German") << visit::german << QStringList{u"Kofferklappe"_s};
+        // clang-format on
     }
     void captionsFitOrShowWholeAsATooltip()
     {

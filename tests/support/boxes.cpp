@@ -2,8 +2,8 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
-#include <QLabel>
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 
 BoxAnswerer::BoxAnswerer(QList<Answer> answers)
