@@ -23,6 +23,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void cmdzapisz_Click();
@@ -32,4 +33,7 @@ private:
 
     Forms& m_forms;
     Purpose m_purpose = Purpose::Save;
+    // The Return, Enter or Escape that has just closed the open drive list,
+    // until it is let go.
+    int m_listKey = 0;
 };

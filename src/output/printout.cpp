@@ -6,11 +6,11 @@
 using platform::inLanguage;
 using platform::PrintResult;
 
-PrintResult printLines(const QStringList& lines)
+platform::PrintJob* printLines(const QStringList& lines, QObject* parent)
 {
-    // The page keeps its own lines: a print service that answers late may
-    // still be drawing it after the window has moved on.
-    return platform::printOnDefaultPrinter(QStringLiteral("Auto Serwis Dralewin"), [lines](QPainter& painter) {
+    // The lines go with the job by value: it lays the page out later, once
+    // the printer's paper is known.
+    const auto draw = [lines](QPainter& painter) {
         const QFontMetricsF metrics(painter.font(), painter.device());
         qreal baseline = metrics.ascent();
         for (const QString& line : lines) {
@@ -18,7 +18,8 @@ PrintResult printLines(const QStringList& lines)
                 painter.drawText(QPointF(0, baseline), line);
             baseline += metrics.lineSpacing();
         }
-    });
+    };
+    return new platform::PrintJob(QStringLiteral("Auto Serwis Dralewin"), draw, parent);
 }
 
 QString notPrintedMessage(platform::Language language, const PrintResult& result)
@@ -47,8 +48,35 @@ QString notPrintedMessage(platform::Language language, const PrintResult& result
                              u"The estimate was not printed: the print service is not answering.",
                              u"Der Kostenvoranschlag wurde nicht gedruckt: der Druckdienst antwortet nicht.");
         break;
+    case PrintResult::Outcome::NotInstalled:
+        message = inLanguage(
+            language, u"Kosztorys nie został wydrukowany: obsługa drukowania nie jest zainstalowana (pakiet libcups2).",
+            u"The estimate was not printed: printing support is not installed (the libcups2 package).",
+            u"Der Kostenvoranschlag wurde nicht gedruckt: die Druckunterstützung ist nicht installiert (Paket "
+            u"libcups2).");
+        break;
+    case PrintResult::Outcome::NeedsPassword:
+        message = inLanguage(language, u"Kosztorys nie został wydrukowany: usługa drukowania wymaga hasła.",
+                             u"The estimate was not printed: the print service asks for a password.",
+                             u"Der Kostenvoranschlag wurde nicht gedruckt: der Druckdienst verlangt ein Passwort.");
+        break;
+    case PrintResult::Outcome::NotPrepared:
+        message = inLanguage(language, u"Kosztorys nie został wydrukowany: nie udało się przygotować dokumentu.",
+                             u"The estimate was not printed: the document could not be prepared.",
+                             u"Der Kostenvoranschlag wurde nicht gedruckt: das Dokument konnte nicht erstellt werden.");
+        break;
+    case PrintResult::Outcome::Stopped:
+        message = inLanguage(language, u"Kosztorys nie został wydrukowany: drukarka się zatrzymała.",
+                             u"The estimate has not been printed: the printer has stopped.",
+                             u"Der Kostenvoranschlag wurde nicht gedruckt: der Drucker wurde angehalten.");
+        break;
+    case PrintResult::Outcome::Cancelled:
+        message = inLanguage(language, u"Kosztorys nie został wydrukowany: zadanie drukowania zostało przerwane.",
+                             u"The estimate was not printed: the print job was cancelled.",
+                             u"Der Kostenvoranschlag wurde nicht gedruckt: der Druckauftrag wurde abgebrochen.");
+        break;
     }
-    // The print service's own words, when it gave any.
+    // The print service's or the printer's own words, when it gave any.
     if (!result.reason.isEmpty())
         message += QLatin1Char('\n') + result.reason;
     return message;

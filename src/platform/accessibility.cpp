@@ -1,5 +1,6 @@
 #include "platform/accessibility.h"
 
+#include "platform/caption.h"
 #include "platform/picture.h"
 
 #include <QAccessibleWidget>
@@ -10,18 +11,6 @@
 namespace platform {
 
 namespace {
-// A caption as the user reads it: '&' only marks the mnemonic, "&&" is a '&'.
-QString shownText(const QString& caption)
-{
-    QString shown;
-    shown.reserve(caption.size());
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        if (caption[i] == u'&' && i + 1 < caption.size())
-            ++i;
-        shown += caption[i];
-    }
-    return shown;
-}
 
 // A check box or an option button as Qt describes it, but whose toggle action
 // is a click.
@@ -49,10 +38,16 @@ public:
         case QAccessible::Name: {
             // A caption is the name; a name set on the control is for those without one.
             const QString name = widget()->accessibleName();
-            return name.isEmpty() ? shownText(button()->text()) : name;
+            return name.isEmpty() ? captionAsShown(button()->text()) : name;
         }
         case QAccessible::Accelerator:
             return QKeySequence::mnemonic(button()->text()).toString(QKeySequence::NativeText);
+        case QAccessible::Description: {
+            // The tooltip of a caption cut off by its box shows the caption in
+            // full, which the name already reads: read it once.
+            const QString description = QAccessibleWidget::text(kind);
+            return description == text(QAccessible::Name) ? QString() : description;
+        }
         default:
             return QAccessibleWidget::text(kind);
         }

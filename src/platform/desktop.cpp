@@ -1,6 +1,10 @@
 #include "platform/desktop.h"
 
+#include "platform/language.h"
+#include "platform/toolkitlanguage.h"
+
 #include <QApplication>
+#include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QWidget>
@@ -8,11 +12,40 @@
 namespace platform {
 
 namespace {
+// The window a box opens over: the active one; a window shown a moment ago
+// is not active yet (the desktop activates it a little later), so without one
+// the program's only shown window. Without any, Qt puts the box where the
+// pointer is.
+QWidget* boxOwner()
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    QWidget* shown = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = window->windowType();
+        if (!window->isVisible() || (type != Qt::Window && type != Qt::Dialog))
+            continue;
+        if (shown)
+            return nullptr; // no telling which
+        shown = window;
+    }
+    return shown;
+}
+
 int showBox(QMessageBox::Icon icon, const QString& prompt, QMessageBox::StandardButtons buttons)
 {
-    QMessageBox box(icon, QString::fromUtf16(applicationTitle), prompt, buttons, QApplication::activeWindow());
+    QMessageBox box(icon, QString::fromUtf16(applicationTitle), prompt, buttons, boxOwner());
     // Prompts carry what the user typed and what the system said: never markup.
     box.setTextFormat(Qt::PlainText);
+    // A reader would find the box's picture as an unnamed image: it is named
+    // by what it means, in the language of the box's buttons.
+    if (auto* picture = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+        picture && icon != QMessageBox::NoIcon) {
+        const Language language = toolkitLanguage();
+        picture->setAccessibleName(icon == QMessageBox::Question
+                                       ? inLanguage(language, u"Pytanie", u"Question", u"Frage")
+                                       : inLanguage(language, u"Ostrzeżenie", u"Warning", u"Warnung"));
+    }
     if (buttons & QMessageBox::Yes) {
         // Some desktops put the focus on No; Enter must mean Yes.
         box.setDefaultButton(QMessageBox::Yes);

@@ -17,10 +17,10 @@ int FormStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const
     case PM_IndicatorHeight:
     case PM_ExclusiveIndicatorWidth:
     case PM_ExclusiveIndicatorHeight:
-        return std::min(own, indicatorSide);
+        return std::max(1, qRound(std::min(own, indicatorSide) * m_scale));
     case PM_CheckBoxLabelSpacing:
     case PM_RadioButtonLabelSpacing:
-        return std::min(own, captionSpacing);
+        return qRound(std::min(own, captionSpacing) * m_scale);
     default:
         return own;
     }

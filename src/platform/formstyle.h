@@ -15,8 +15,15 @@ class FormStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
 
+    // A form laid out smaller than designed takes its boxes, circles and
+    // their distance to the caption smaller in the same measure.
+    void setScale(qreal scale) { m_scale = scale; }
+
     int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
                     const QWidget* widget = nullptr) const override;
+
+private:
+    qreal m_scale = 1;
 };
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/look.h"
 
+#include "platform/caption.h"
+#include "platform/formfit.h"
 #include "platform/formstyle.h"
 
 #include <QApplication>
@@ -9,6 +11,8 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPalette>
 #include <QPixmapCache>
 #include <QPushButton>
@@ -94,11 +98,14 @@ void useFormLook()
         // The name field must stay monospace.
         QFont::insertSubstitutions(QStringLiteral("Lucida Console"),
                                    {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono")});
-        QApplication::setStyle(new FormStyle(QApplication::style()->name()));
         QPixmapCache::setCacheLimit(0);
         return true;
     }();
     (void)done;
+    // The desktop's style, with the form's metrics; again whenever the style
+    // was changed since.
+    if (!qobject_cast<FormStyle*>(QApplication::style()))
+        QApplication::setStyle(new FormStyle(QApplication::style()->name()));
 }
 
 void dressWindow(QWidget* window)
@@ -112,6 +119,24 @@ void dressWindow(QWidget* window)
 
     // Children inherit the window's font unless their form set one.
     window->setFont(formFont());
+
+    // Everything on the form's ground, a main window's menu bar too, is drawn
+    // in a style that paints in the colours it is given, with square check
+    // boxes: some desktop styles paint buttons and check boxes in colours of
+    // their own (dark grey under Adwaita-Dark, whatever the palette says) or
+    // draw check boxes as circles, unreadable on the fixed red ground or
+    // looking like option buttons. The menus that open follow the desktop.
+    auto* style = new FormStyle(QStringLiteral("Fusion"));
+    style->setParent(window);
+    auto* main = qobject_cast<QMainWindow*>(window);
+    QWidget* ground = main && main->centralWidget() ? main->centralWidget() : window;
+    for (QWidget* control : ground->findChildren<QWidget*>())
+        control->setStyle(style);
+    if (main)
+        main->menuBar()->setStyle(style);
+
+    // A window too large for its screen is laid out smaller.
+    new FormFit(window, ground, style);
 
     for (QLabel* label : window->findChildren<QLabel*>()) {
         label->setFont(labelFont());
@@ -139,9 +164,9 @@ void explainCutCaptions(QWidget* window)
         option.initFrom(box);
         option.text = box->text();
         const QRect room = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
-        const QString shown = QString(box->text()).remove(QLatin1Char('&'));
+        const QString shown = captionAsShown(box->text());
         const bool cut = QFontMetricsF(box->font()).horizontalAdvance(shown) > room.width();
-        box->setToolTip(cut ? box->text() : QString());
+        box->setToolTip(cut ? shown : QString());
     }
 }
 

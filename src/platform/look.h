@@ -13,7 +13,7 @@ namespace platform {
 //   form font on a narrow face, so that the captions fit their controls (on
 //   Windows, which lacks that face, the one shipped in the program's folder);
 // - check boxes and option buttons take the classic form's metrics in any
-//   style (see FormStyle);
+//   style (see FormStyle), also in a style the application is given later;
 // - the controls' painted pictures stay out of Qt's picture cache. The
 //   windows' own colours give every window that is built anew, and the total
 //   each time it turns red, pictures under new names, and Qt (6.4) keeps the
@@ -27,7 +27,10 @@ void useFormLook();
 // desktop's own scheme, since the windows' ground is a fixed red: label text
 // in the tooltip-background colour and the classic bold label font, check
 // boxes and buttons on the 3-D highlight colour with black text, fields
-// white with black text. Message boxes and menus keep following the desktop.
+// white with black text, all drawn in a style that paints those colours and
+// square check boxes, whatever the desktop's style draws. Message boxes and
+// menus keep following the desktop. A window too large for the available
+// area of its screen is laid out smaller (see FormFit).
 void dressWindow(QWidget* window);
 
 // Gives each check box of the window whose caption is cut off by its box the

@@ -1,6 +1,7 @@
 #include "platform/picture.h"
 
 #include <QFile>
+#include <QMouseEvent>
 #include <QPainter>
 #include <utility>
 #ifndef Q_OS_WIN
@@ -72,6 +73,28 @@ QString drawnPicture(const QString& source, qreal scale)
             break;
     }
     return found;
+}
+
+void Picture::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_pressed = true;
+    event->accept();
+}
+
+void Picture::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool pressed = std::exchange(m_pressed, false);
+    if (event->button() != Qt::LeftButton || !pressed) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    // As with a button, letting go elsewhere takes the click back.
+    if (rect().contains(event->position().toPoint()))
+        emit clicked();
 }
 
 void namePictures(QWidget* window, Language language, std::span<const PictureName> names)

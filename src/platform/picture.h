@@ -15,7 +15,8 @@ namespace platform {
 // A picture from the program's resources, drawn from its vector source at
 // whatever size and display scale the window has, so it stays crisp. Where
 // there is no SVG support (Windows), it was drawn at build time at the usual
-// display scales, and the drawing made for the window's scale is shown.
+// display scales, and the drawing made for the window's scale is shown. A
+// click on it (the left button pressed and let go over it) is told by clicked().
 class Picture : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString source READ source WRITE setSource NOTIFY sourceChanged)
@@ -29,12 +30,16 @@ public:
 
 signals:
     void sourceChanged();
+    void clicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QString m_source;
+    bool m_pressed = false;
     QSvgRenderer* m_renderer = nullptr; // read on first paint, not at start
     QString m_drawnFile;                // where there is no SVG support: the drawing shown
     QPixmap m_drawn;

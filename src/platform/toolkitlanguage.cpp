@@ -7,6 +7,10 @@
 
 namespace platform {
 
+namespace {
+Language spoken = Language::English;
+}
+
 void useToolkitLanguage(const QLocale& locale)
 {
     static std::unique_ptr<QTranslator> current;
@@ -14,13 +18,23 @@ void useToolkitLanguage(const QLocale& locale)
         QCoreApplication::removeTranslator(current.get());
         current.reset();
     }
+    spoken = Language::English;
     auto translator = std::make_unique<QTranslator>();
     // Without a translation for the language the toolkit speaks English.
     if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QCoreApplication::installTranslator(translator.get());
         current = std::move(translator);
+        if (locale.language() == QLocale::Polish)
+            spoken = Language::Polish;
+        else if (locale.language() == QLocale::German)
+            spoken = Language::German;
     }
+}
+
+Language toolkitLanguage()
+{
+    return spoken;
 }
 
 void useToolkitLanguage(Language language)

@@ -12,4 +12,8 @@ namespace platform {
 void useToolkitLanguage(const QLocale& locale);
 void useToolkitLanguage(Language language);
 
+// The language the toolkit's words speak now: English where Qt has no
+// translation for the language asked (or the system speaks none of the three).
+Language toolkitLanguage();
+
 } // namespace platform

@@ -9,11 +9,13 @@
 #include "platform/desktop.h"
 #include "platform/look.h"
 #include "platform/picture.h"
+#include "platform/placement.h"
 #include "startup/forms.h"
 #include "startup/version.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <algorithm>
 
 using platform::inLanguage;
 using platform::Language;
@@ -22,6 +24,31 @@ namespace {
 constexpr platform::PictureName car[] = {
     {u"car.svg", u"Rysunek samochodu", u"Car drawing", u"Autozeichnung"},
 };
+
+// The twelve jobs: the box that ticks each, the slot that shows its price,
+// and the price. The handlers, the total and the slots' names all read it.
+struct Job {
+    QCheckBox* Ui::Form2::*item;
+    QLineEdit* Ui::Form2::*slot;
+    int price;
+};
+// clang-format off
+constexpr Job jobs[] = {
+    {&Ui::Form2::dach,         &Ui::Form2::Text1,  300},
+    {&Ui::Form2::maska,        &Ui::Form2::Text2,  300},
+    {&Ui::Form2::blotnikprzod, &Ui::Form2::Text3,  150},
+    {&Ui::Form2::blotniktyl,   &Ui::Form2::Text4,  180},
+    {&Ui::Form2::bagaznik,     &Ui::Form2::Text5,  180},
+    {&Ui::Form2::zderzak,      &Ui::Form2::Text6,  180},
+    {&Ui::Form2::prog,         &Ui::Form2::Text7,  100},
+    {&Ui::Form2::auto_,        &Ui::Form2::Text8,  2500},
+    {&Ui::Form2::szyba,        &Ui::Form2::Text9,  80},
+    {&Ui::Form2::godzina,      &Ui::Form2::Text10, 50},
+    {&Ui::Form2::wtrysk,       &Ui::Form2::Text11, 50},
+    // The door has its own slot, so that it never disturbs the paint injection's.
+    {&Ui::Form2::drzwi,        &Ui::Form2::Text13, 200},
+};
+// clang-format on
 } // namespace
 
 Form2::Form2(Forms& forms)
@@ -61,20 +88,19 @@ void Form2::nameControls(Language language)
     platform::namePictures(this, language, car);
     platform::explainCutCaptions(this);
     // A slot is read out by the job whose price it shows.
-    const std::pair<const QCheckBox*, QLineEdit*> priced[] = {
-        {dach, Text1}, {maska, Text2}, {blotnikprzod, Text3}, {blotniktyl, Text4}, {bagaznik, Text5}, {zderzak, Text6},
-        {prog, Text7}, {auto_, Text8}, {szyba, Text9},        {godzina, Text10},   {wtrysk, Text11},  {drzwi, Text13},
-    };
-    for (const auto& [item, slot] : priced)
-        slot->setAccessibleName(item->text());
+    for (const Job& job : jobs)
+        (this->*job.slot)->setAccessibleName((this->*job.item)->text());
     Text12->setAccessibleName(inLanguage(language, u"Razem", u"Total", u"Zusammen"));
 }
 
-void Form2::showPrice(const QCheckBox* item, QLineEdit* slot, int price)
+void Form2::showPrice(const QCheckBox* item)
 {
+    const Job& job =
+        *std::find_if(std::begin(jobs), std::end(jobs), [&](const Job& each) { return this->*each.item == item; });
+    QLineEdit* slot = this->*job.slot;
     switch (item->checkState()) {
     case Qt::Checked:
-        slot->setText(QString::number(price));
+        slot->setText(QString::number(job.price));
         break;
     case Qt::Unchecked:
         slot->setText(QStringLiteral("0"));
@@ -84,29 +110,26 @@ void Form2::showPrice(const QCheckBox* item, QLineEdit* slot, int price)
     }
 }
 
-// One line each: the twelve jobs read as the price table they are.
 // clang-format off
-void Form2::dach_Click() { showPrice(dach, Text1, 300); }
-void Form2::maska_Click() { showPrice(maska, Text2, 300); }
-void Form2::blotnikprzod_Click() { showPrice(blotnikprzod, Text3, 150); }
-void Form2::blotniktyl_Click() { showPrice(blotniktyl, Text4, 180); }
-void Form2::bagaznik_Click() { showPrice(bagaznik, Text5, 180); }
-void Form2::zderzak_Click() { showPrice(zderzak, Text6, 180); }
-void Form2::prog_Click() { showPrice(prog, Text7, 100); }
-void Form2::auto_Click() { showPrice(auto_, Text8, 2500); }
-void Form2::szyba_Click() { showPrice(szyba, Text9, 80); }
-void Form2::godzina_Click() { showPrice(godzina, Text10, 50); }
-void Form2::wtrysk_Click() { showPrice(wtrysk, Text11, 50); }
-// The door has its own slot, so that it never disturbs the paint injection's.
-void Form2::drzwi_Click() { showPrice(drzwi, Text13, 200); }
+void Form2::dach_Click() { showPrice(dach); }
+void Form2::maska_Click() { showPrice(maska); }
+void Form2::blotnikprzod_Click() { showPrice(blotnikprzod); }
+void Form2::blotniktyl_Click() { showPrice(blotniktyl); }
+void Form2::bagaznik_Click() { showPrice(bagaznik); }
+void Form2::zderzak_Click() { showPrice(zderzak); }
+void Form2::prog_Click() { showPrice(prog); }
+void Form2::auto_Click() { showPrice(auto_); }
+void Form2::szyba_Click() { showPrice(szyba); }
+void Form2::godzina_Click() { showPrice(godzina); }
+void Form2::wtrysk_Click() { showPrice(wtrysk); }
+void Form2::drzwi_Click() { showPrice(drzwi); }
 // clang-format on
 
 void Form2::Command1_Click()
 {
     double sum = 0.0;
-    for (const QLineEdit* slot :
-         {Text1, Text2, Text3, Text4, Text5, Text6, Text7, Text8, Text9, Text10, Text11, Text13})
-        sum += platform::amountValue(slot->text());
+    for (const Job& job : jobs)
+        sum += platform::amountValue((this->*job.slot)->text());
     // The colour stays as it is: red after a discount.
     Text12->setText(platform::amountText(sum));
 }
@@ -114,7 +137,7 @@ void Form2::Command1_Click()
 void Form2::rabat_Click()
 {
     Form4& discount = m_forms.form4();
-    discount.show();
+    platform::showOver(&discount, this);
     hide();
 
     const auto language = m_forms.language();
@@ -148,9 +171,22 @@ void Form2::drukuj_Click()
         return;
     const QStringList lines =
         estimatePrintout(*language, Text12->text(), m_forms.form4().controls().nazwiskoa->text(), desktop.now());
-    const platform::PrintResult result = printLines(lines);
+    platform::PrintJob* job = printLines(lines, this);
+    connect(job, &platform::PrintJob::submitted, this, &Form2::printJob_Submitted);
+    connect(job, &platform::PrintJob::failed, this, &Form2::printJob_Failed);
+    job->start();
+}
+
+void Form2::printJob_Submitted(const platform::PrintResult& result)
+{
     if (result.outcome != platform::PrintResult::Outcome::Printed)
-        desktop.warn(notPrintedMessage(*language, result));
+        printJob_Failed(result);
+}
+
+void Form2::printJob_Failed(const platform::PrintResult& result)
+{
+    if (const auto language = m_forms.language())
+        m_forms.desktop().warn(notPrintedMessage(*language, result));
 }
 
 void Form2::zakoncz_Click()

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "platform/language.h"
+#include "platform/printer.h"
 #include "ui_form2.h"
 
 #include <QMainWindow>
 
 class Forms;
-class QCheckBox;
-class QLineEdit;
 
 // The price list: a car drawing with the repair and paint jobs to tick, their
 // prices in the slot fields, the total, the discount button and the menus.
@@ -44,12 +43,16 @@ private:
     void rabat_Click();
     void zapisz_Click();
     void drukuj_Click();
+    // What became of a print: handed over (told unless simply taken), and a
+    // taken job that did not complete on the printer.
+    void printJob_Submitted(const platform::PrintResult& result);
+    void printJob_Failed(const platform::PrintResult& result);
     void zakoncz_Click();
     void wersja_Click();
     void autor_Click();
 
-    // What every item does: its price in its slot while ticked, "0" when not.
-    static void showPrice(const QCheckBox* item, QLineEdit* slot, int price);
+    // What every job's box does: its price in its slot while ticked, "0" when not.
+    void showPrice(const QCheckBox* item);
 
     Forms& m_forms;
 };

@@ -5,24 +5,40 @@
 #include "platform/look.h"
 #include "platform/oneline.h"
 #include "platform/picture.h"
+#include "platform/placement.h"
 #include "platform/toolkitlanguage.h"
 #include "pricelist/form2.h"
 #include "startup/captions.h"
 #include "startup/forms.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 
 using platform::inLanguage;
 using platform::Language;
 
 namespace {
 // The flags, by which the language is chosen.
-constexpr platform::PictureName flags[] = {
+constexpr platform::PictureName flagPictures[] = {
     {u"flag_gb.svg", u"Flaga Wielkiej Brytanii", u"Flag of the United Kingdom", u"Flagge des Vereinigten Königreichs"},
     {u"flag_de.svg", u"Flaga Niemiec", u"Flag of Germany", u"Flagge Deutschlands"},
     {u"flag_pl.svg", u"Flaga Polski", u"Flag of Poland", u"Flagge Polens"},
 };
 } // namespace
+
+// clang-format off
+const Form1::Flag Form1::flags[3] = {
+    {Language::English, &Ui::Form1::Option1, &Ui::Form1::Image4, "Option1"},
+    {Language::German,  &Ui::Form1::Option2, &Ui::Form1::Image5, "Option2"},
+    {Language::Polish,  &Ui::Form1::Option3, &Ui::Form1::Image6, "Option3"},
+};
+// clang-format on
+
+const Form1::Flag& Form1::flag(Language language)
+{
+    return *std::find_if(std::begin(flags), std::end(flags),
+                         [language](const Flag& each) { return each.language == language; });
+}
 
 Form1::Form1(Forms& forms)
     : m_forms(forms)
@@ -43,11 +59,18 @@ Form1::Form1(Forms& forms)
     connect(Option2, &QRadioButton::clicked, this, &Form1::Option2_Click);
     connect(Option3, &QRadioButton::clicked, this, &Form1::Option3_Click);
     connect(cmdok, &QPushButton::clicked, this, &Form1::cmdok_Click);
+    // A flag is as good as its option button.
+    for (platform::Picture* flag : {Image4, Image5, Image6})
+        flag->setCursor(Qt::PointingHandCursor);
+    connect(Image4, &platform::Picture::clicked, this, &Form1::Image4_Click);
+    connect(Image5, &platform::Picture::clicked, this, &Form1::Image5_Click);
+    connect(Image6, &platform::Picture::clicked, this, &Form1::Image6_Click);
 }
 
 std::optional<Language> Form1::language() const
 {
-    return platform::languageOf(Option3->isChecked(), Option1->isChecked(), Option2->isChecked());
+    const auto isSet = [this](Language language) { return (this->*flag(language).button)->isChecked(); };
+    return platform::languageOf(isSet(Language::Polish), isSet(Language::English), isSet(Language::German));
 }
 
 void Form1::Form_Load()
@@ -85,11 +108,38 @@ void Form1::Option3_Click()
     platform::useToolkitLanguage(Language::Polish);
 }
 
+void Form1::Image4_Click()
+{
+    clickFlagOf(Image4);
+}
+
+void Form1::Image5_Click()
+{
+    clickFlagOf(Image5);
+}
+
+void Form1::Image6_Click()
+{
+    clickFlagOf(Image6);
+}
+
+// The option button then has the focus, as after a click on it.
+void Form1::clickFlagOf(const platform::Picture* picture)
+{
+    for (const Flag& each : flags) {
+        if (this->*each.picture == picture) {
+            platform::OptionButton* button = this->*each.button;
+            button->setFocus(Qt::MouseFocusReason);
+            button->click();
+        }
+    }
+}
+
 void Form1::cmdok_Click()
 {
     hide();
     Form2& main = m_forms.form2();
-    main.show();
+    platform::showOver(&main, this);
 
     const auto chosen = language();
     if (!chosen)
@@ -123,7 +173,7 @@ void Form1::cmdok_Click()
 void Form1::namePictures(Language language)
 {
     platform::namePictures(this, language, letterTiles);
-    platform::namePictures(this, language, flags);
+    platform::namePictures(this, language, flagPictures);
 }
 
 void Form1::closeEvent(QCloseEvent* event)

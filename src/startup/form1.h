@@ -14,6 +14,18 @@ class Form1 : public platform::FormWindow, private Ui::Form1 {
     Q_OBJECT
 
 public:
+    // Each language's flag: the option button that holds the choice, the
+    // picture that picks it too, and the button's name, by which the tests
+    // find it.
+    struct Flag {
+        platform::Language language;
+        platform::OptionButton* Ui::Form1::*button;
+        platform::Picture* Ui::Form1::*picture;
+        const char* buttonName;
+    };
+    static const Flag flags[3];
+    static const Flag& flag(platform::Language language);
+
     explicit Form1(Forms& forms);
 
     Ui::Form1& controls() { return *this; }
@@ -30,6 +42,11 @@ private:
     void Option1_Click();
     void Option2_Click();
     void Option3_Click();
+    void Image4_Click();
+    void Image5_Click();
+    void Image6_Click();
+    // A click on a flag's picture is a click on its option button.
+    void clickFlagOf(const platform::Picture* picture);
     void cmdok_Click();
 
     // The pictures are read out in the language the window speaks.

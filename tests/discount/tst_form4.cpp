@@ -47,6 +47,7 @@ private slots:
 
     void surnamesAreComparedExactly_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("surname");
         QTest::addColumn<bool>("listed");
         for (const char* listed : {"Dralewin", "Kwastor", "Tarnek", "Fenkel", "Bardomiński", "Dorańczyk", "Szałwik",
@@ -57,6 +58,7 @@ private slots:
         QTest::newRow("leading blank") << " Dralewin" << false;
         QTest::newRow("accent left out") << "Bardominski" << false;
         QTest::newRow("empty") << "" << false;
+        // clang-format on
     }
     void surnamesAreComparedExactly()
     {
@@ -74,6 +76,7 @@ private slots:
 
     void everyConfirmationTakesTenPercentMore_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QStringList>("totals");
         QTest::newRow("Polish") << "pl_PL" << QStringList{u"540"_s, u"486"_s, u"437,4"_s, u"393,66"_s};
@@ -86,6 +89,7 @@ private slots:
         QTest::newRow("Persian") << "fa_IR"
                                  << QStringList{u"540"_s, u"486"_s, u"437"_s + arabicPoint + u"4"_s,
                                                 u"393"_s + arabicPoint + u"66"_s};
+        // clang-format on
     }
     void everyConfirmationTakesTenPercentMore()
     {
@@ -122,6 +126,7 @@ private slots:
 
     void foundMessageNamesTheSurname_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("message");
         QTest::newRow("Polish") << visit::polish
@@ -129,6 +134,7 @@ private slots:
         QTest::newRow("English") << visit::english << "Price with the benefit for Szałwik is given in the field total...";
         QTest::newRow("German") << visit::german
                                 << "Preis mit Rabatt fur Szałwik in Zusammen FELD eingetragen worden...";
+        // clang-format on
     }
     void foundMessageNamesTheSurname()
     {
@@ -141,6 +147,7 @@ private slots:
 
     void missingSurnameOffersARetry_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("missing");
         QTest::addColumn<QString>("question");
@@ -151,6 +158,7 @@ private slots:
                                  << "Would you like to try again?" << "Just try again...";
         QTest::newRow("German") << visit::german << "Es gibt nicht Ihre Nachname in unsere Datenbank..."
                                 << "Wollen Sie nochmal versuchen?" << "Versuchen Sie noch einmal...";
+        // clang-format on
     }
     void missingSurnameOffersARetry()
     {
@@ -182,6 +190,7 @@ private slots:
 
     void promptAndHintFollowTheLanguage_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("prompt");
         QTest::addColumn<QString>("hint");
@@ -191,6 +200,7 @@ private slots:
                                  << "Just begin with capital letter and use polish signs if needed.";
         QTest::newRow("German") << visit::german << "Schreiben Sie bitte Ihre Nachname ein:"
                                 << "Beginnen Sie mit grosse Buchstaben und nutzen polnische Zeichen wenn noetig.";
+        // clang-format on
     }
     void promptAndHintFollowTheLanguage()
     {

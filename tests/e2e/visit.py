@@ -3,22 +3,28 @@
 Started by tests/e2e/run on a private display and session bus, with Debian's
 python3 (pyatspi comes from Debian, not from pip):
 
-    visit.py PROGRAM accessible|keyboard HOME SCREEN_FILE
+    visit.py PROGRAM accessible|keyboard HOME SCREEN
+
+SCREEN is Xvfb's screen file on X11, or "wayland" on the headless sway that
+WAYLAND_DISPLAY and SWAYSOCK name.
 
 accessible: every step goes through what a screen reader uses: controls found
             by their names, buttons pressed and boxes ticked by their actions,
             text typed through the editable-text interface.
-keyboard:   the same visit typed on the keyboard with xdotool; the
-            accessibility bus only watches where the focus is and what is shown.
+keyboard:   the same visit typed on the keyboard with xdotool (X11) or wtype
+            (Wayland); the accessibility bus only watches where the focus is
+            and what is shown.
 
-The visit: English, a name, Roof and Hood, Total (600), the discount window
-with "Dralewin" (540, in red), File > Save to "C:" "\\kosztorys", the seven
+The visit: English, a name, Roof and Hood, Total (600), the price list moved
+(X11), the discount window with "Dralewin" (540, in red, and the price list
+back where it was moved to), File > Save to "C:" "\\kosztorys", the seven
 lines of the file, then File > Quit and Yes; and the program has ended, after
 No to saving (accessible), or after Yes and a save to "C:" "\\oferta"
 (keyboard). On the keyboard the drive is picked from the open drop-down list
 both times: the Return that picks it must neither save nor end the program.
 """
 
+import json
 import os
 import struct
 import subprocess
@@ -30,6 +36,9 @@ from gi.repository import Atspi, GLib
 
 # No step of a visit takes a person long; a step that takes this long has hung.
 STEP_SECONDS = 20
+
+# The desktop: X11 (Xvfb, Openbox, xdotool) or Wayland (sway, wtype, grim).
+WAYLAND = bool(os.environ.get("WAYLAND_DISPLAY"))
 
 
 class Failure(Exception):
@@ -64,7 +73,7 @@ class Program:
         environment.update(
             HOME=home,
             LC_ALL="C.UTF-8",
-            QT_QPA_PLATFORM="xcb",
+            QT_QPA_PLATFORM="wayland" if WAYLAND else "xcb",
             QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
         )
         self.process = subprocess.Popen([path], env=environment)
@@ -176,11 +185,26 @@ def act(accessible, action, asks=False):
 # Keyboard --------------------------------------------------------------------
 
 def keys(*names):
-    subprocess.run(["xdotool", "key", "--clearmodifiers", *names], check=True)
+    """Presses keys named as xdotool names them: "Return", "alt+Down"."""
+    if not WAYLAND:
+        subprocess.run(["xdotool", "key", "--clearmodifiers", *names], check=True)
+        return
+    for name in names:
+        *modifiers, key = name.split("+")
+        command = ["wtype"]
+        for modifier in modifiers:
+            command += ["-M", modifier]
+        command += ["-k", key]
+        for modifier in reversed(modifiers):
+            command += ["-m", modifier]
+        subprocess.run(command, check=True)
 
 
 def type_text(text):
-    subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
+    if WAYLAND:
+        subprocess.run(["wtype", "-d", "20", "--", text], check=True)
+    else:
+        subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
 
 
 def answer(box, key):
@@ -237,17 +261,62 @@ def tab_to(program, role, name, most=40):
     raise Failure(f'{most} presses of Tab did not reach the {role} "{name}"')
 
 
+# Where windows are -------------------------------------------------------------
+
+def window_place(title):
+    """Where the window is on the screen, frame and all, as the X server has it."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                           capture_output=True, text=True).stdout.split()
+    if len(found) != 1:
+        return None
+    shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", found[0]],
+                           capture_output=True, text=True, check=True).stdout
+    values = dict(line.split("=", 1) for line in shell.split())
+    return int(values["X"]), int(values["Y"])
+
+
+def move_window(title, x, y):
+    """Moves the window as the clerk drags it, and says where it then is. On
+    Wayland only the compositor places windows, and a program never knows
+    where: there it is left alone (None)."""
+    if WAYLAND:
+        return None
+    before = wait_for(f'the window "{title}" on the screen', lambda: window_place(title))
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                           capture_output=True, text=True, check=True).stdout.split()
+    subprocess.run(["xdotool", "windowmove", found[0], str(x), str(y)], check=True)
+    return wait_for(f'the window "{title}" moved from {before}',
+                    lambda: (lambda now: now if now and now != before else None)(window_place(title)))
+
+
 # The screen --------------------------------------------------------------------
 
 class Screen:
-    """The display's picture, which Xvfb keeps in a file (-fbdir)."""
+    """The display's picture: on X11 the file Xvfb keeps it in (-fbdir), on
+    Wayland what grim takes from the compositor."""
 
-    def __init__(self, path):
+    def __init__(self, path, program):
         self.path = path
+        self.program = program
 
     def red_pixels(self, accessible):
         """How many pixels inside the control are clearly red."""
-        x, y, width, height = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        if WAYLAND:
+            x, y, width, height = self.wayland_extents(accessible)
+            pixel, data = self.grim()
+        else:
+            x, y, width, height = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            pixel, data = self.xvfb()
+        red = 0
+        # Inside the frame only: the window around the field is red too.
+        for row in range(y + 4, y + height - 4):
+            for column in range(x + 4, x + width - 4):
+                r, g, b = pixel(data, column, row)
+                if r > 200 and g < 90 and b < 90:
+                    red += 1
+        return red
+
+    def xvfb(self):
         with open(self.path, "rb") as file:
             data = file.read()
         fields = struct.unpack(">25I", data[:100])
@@ -255,15 +324,48 @@ class Screen:
         if bits_per_pixel != 32:
             raise Failure(f"the screen file has {bits_per_pixel} bits per pixel, not 32")
         start = header_size + colours * 12
-        red = 0
-        # Inside the frame only: the window around the field is red too.
-        for row in range(y + 4, y + height - 4):
-            line = start + row * bytes_per_line
-            for column in range(x + 4, x + width - 4):
-                b, g, r = data[line + column * 4: line + column * 4 + 3]
-                if r > 200 and g < 90 and b < 90:
-                    red += 1
-        return red
+
+        def pixel(data, column, row):
+            at = start + row * bytes_per_line + column * 4
+            b, g, r = data[at: at + 3]
+            return r, g, b
+        return pixel, data
+
+    def grim(self):
+        data = subprocess.run(["grim", "-t", "ppm", "-"], check=True, capture_output=True).stdout
+        # "P6", width, height, the largest value, one blank, then RGB rows.
+        fields = data.split(maxsplit=4)
+        if fields[0] != b"P6" or fields[3] != b"255":
+            raise Failure(f"grim gave no 8-bit PPM picture: {data[:20]!r}")
+        width = int(fields[1])
+        start = len(data) - width * int(fields[2]) * 3
+
+        def pixel(data, column, row):
+            at = start + (row * width + column) * 3
+            return tuple(data[at: at + 3])
+        return pixel, data
+
+    def wayland_extents(self, accessible):
+        """A Wayland program does not know where its window is: the control's
+        place in its window, moved by where the compositor shows that window."""
+        x, y, width, height = accessible.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+        window = accessible
+        while window.getRole() not in (pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW, pyatspi.ROLE_DIALOG):
+            window = window.parent
+        tree = json.loads(subprocess.run(["swaymsg", "-t", "get_tree", "--raw"], check=True,
+                                         capture_output=True, text=True).stdout)
+        views = []
+
+        def walk(node):
+            if node.get("pid") == self.program.process.pid and node.get("name") == window.name:
+                views.append(node)
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child)
+        walk(tree)
+        if len(views) != 1:
+            raise Failure(f'sway shows {len(views)} windows "{window.name}" of the program')
+        place, inside = views[0]["rect"], views[0]["window_rect"]
+        return place["x"] + inside["x"] + x, place["y"] + inside["y"] + y, width, height
 
 
 # The visit ------------------------------------------------------------------------
@@ -328,6 +430,8 @@ def visit(program, by_keyboard, home, screen, step):
         raise Failure("the total is red before any discount")
 
     step("the discount for Dralewin")
+    # The clerk has moved the price list; it must come back there.
+    place = move_window("Form2", 700, 250)
     if by_keyboard:
         tab_to(program, "push button", "Benefit")
         keys("Return")
@@ -349,6 +453,9 @@ def visit(program, by_keyboard, home, screen, step):
     else:
         act(control(found, "push button", "OK"), "Press")
     program.gone("Form4")
+    if place:
+        wait_for(lambda: f"the price list back where the clerk put it, {place} (it is at {window_place('Form2')})",
+                 lambda: window_place("Form2") == place)
     wait_text(total, "540")
     wait_for("the discounted total in red", lambda: screen.red_pixels(total) > 10)
 
@@ -455,7 +562,7 @@ def main():
     step = Step()
     program = Program(path, home)
     try:
-        visit(program, how == "keyboard", home, Screen(screen_file), step)
+        visit(program, how == "keyboard", home, Screen(screen_file, program), step)
     except Failure as failure:
         print(f"FAILED ({how}) at {step.name}: {failure}", file=sys.stderr, flush=True)
         return 1

@@ -2,30 +2,50 @@
 #include "scripteddesktop.h"
 #include "visit.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
-#include <QTimer>
-#include <csignal>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
+#include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
 // Prints through the program's own Print command on the default printer of a
-// private print spooler, whose queue writes each job to a PDF file, and reads
-// the page back as text.
+// private print spooler, whose queues write each job to a PDF file, and reads
+// the page back as text. The program reaches the spooler through a proxy that
+// can slow or stall the conversation (stallproxy); the test's own commands
+// reach it directly.
 namespace {
 QString spoolerOutput()
 {
     return qEnvironmentVariable("CENNIK_SPOOLER_OUTPUT");
 }
 
+QString spoolerDir()
+{
+    return QFileInfo(spoolerOutput()).absolutePath();
+}
+
+// The environment of the test's own commands: the spooler's socket.
+QProcessEnvironment& commandEnvironment()
+{
+    static QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    return environment;
+}
+
 QString command(const QString& program, const QStringList& arguments)
 {
     QProcess process;
+    process.setProcessEnvironment(commandEnvironment());
     process.start(program, arguments);
     if (!process.waitForFinished(30000))
         return {};
@@ -35,6 +55,7 @@ QString command(const QString& program, const QStringList& arguments)
 bool succeeds(const QString& program, const QStringList& arguments)
 {
     QProcess process;
+    process.setProcessEnvironment(commandEnvironment());
     process.start(program, arguments);
     return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
@@ -84,15 +105,76 @@ int jobsEverQueued()
     return command(QStringLiteral("lpstat"), {u"-W"_s, u"all"_s, u"-o"_s, u"estimates"_s}).count(QLatin1Char('\n'));
 }
 
-bool waitForEmptyQueue()
+bool waitForEmptyQueue(const QString& queue = u"estimates"_s)
 {
     const QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {
-        if (command(QStringLiteral("lpstat"), {u"-o"_s, u"estimates"_s}).trimmed().isEmpty())
+        if (command(QStringLiteral("lpstat"), {u"-o"_s, queue}).trimmed().isEmpty())
             return true;
         QTest::qWait(100);
     }
     return false;
+}
+
+// How the proxy treats the connections opened from now on (see stallproxy);
+// the ones it stalled before are closed.
+void setProxyMode(const QString& mode)
+{
+    QFile file(spoolerDir() + u"/proxy.mode"_s);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(mode.toUtf8() + '\n');
+    file.close();
+    QTest::qWait(300); // the proxy looks every 100 ms
+}
+
+// The user's saved printer choices, as lpoptions writes them.
+void setLpoptions(const QString& lines)
+{
+    const QString folder = QDir::homePath() + u"/.cups"_s;
+    QDir().mkpath(folder);
+    QFile file(folder + u"/lpoptions"_s);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(lines.toUtf8());
+}
+
+// Waits until the print job has been handed over: the windows come back.
+bool waitForHandover(const QWidget& main, int ms = 20000)
+{
+    return QTest::qWaitFor([&main] { return main.isEnabled(); }, ms);
+}
+
+// pdfinfo's account of the printed file: its page size in points and pages.
+QString pdfInfo(const QString& field)
+{
+    const QString info = command(QStringLiteral("pdfinfo"), {spoolerOutput()});
+    static const QRegularExpression line(QStringLiteral(R"(^(\w[\w ]*):\s+(.*)$)"),
+                                         QRegularExpression::MultilineOption);
+    for (auto it = line.globalMatch(info); it.hasNext();) {
+        const auto match = it.next();
+        if (match.captured(1) == field)
+            return match.captured(2).trimmed();
+    }
+    return {};
+}
+
+// A screen reader's press on a control or a menu item.
+void pressAccessibly(QObject* control)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+    QVERIFY(face && face->actionInterface());
+    face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
+QObject* menuItem(Form2& main, const QString& action)
+{
+    auto* menu = main.findChild<QMenu*>(u"plik"_s);
+    QAccessibleInterface* face = menu ? QAccessible::queryAccessibleInterface(menu) : nullptr;
+    for (int i = 0; face && i < face->childCount(); ++i) {
+        QAccessibleInterface* item = face->child(i);
+        if (item && item->object() && item->object()->objectName() == action)
+            return item->object();
+    }
+    return nullptr;
 }
 
 // pdftotext rebuilds a line's blanks from the glyphs' places and shows a run
@@ -126,19 +208,20 @@ struct Word {
     double left = 0;
     double right = 0;
     double top = 0;
+    double bottom = 0;
 };
 
 // The printed words with their places on the page.
 QList<Word> printedWords()
 {
     const QString html = command(QStringLiteral("pdftotext"), {u"-bbox"_s, spoolerOutput(), u"-"_s});
-    static const QRegularExpression word(QStringLiteral(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re"));
+    static const QRegularExpression word(
+        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
     QList<Word> words;
     for (auto it = word.globalMatch(html); it.hasNext();) {
         const auto match = it.next();
-        words.append({match.captured(4), match.captured(1).toDouble(), match.captured(3).toDouble(),
-                      match.captured(2).toDouble()});
+        words.append({match.captured(5), match.captured(1).toDouble(), match.captured(3).toDouble(),
+                      match.captured(2).toDouble(), match.captured(4).toDouble()});
     }
     return words;
 }
@@ -156,6 +239,7 @@ void printEstimate(const char* flag, const QStringList& items, const QString& su
         visit::discount(forms, surname);
     desktop.answers = {true};
     main.controls().drukuj->trigger();
+    QVERIFY2(waitForHandover(main), "the print job was not handed over");
     *warned = desktop.warned;
 }
 } // namespace
@@ -168,20 +252,32 @@ private slots:
     {
         if (spoolerOutput().isEmpty() || qEnvironmentVariableIsEmpty("CUPS_SERVER") || !spoolerPid())
             QFAIL("run me through CTest, which starts the print spooler");
+        // The program goes through the proxy, set before any print starts;
+        // the test's own commands keep the spooler's socket.
+        commandEnvironment().insert(u"CUPS_SERVER"_s, qEnvironmentVariable("CUPS_SERVER"));
+        QFile port(spoolerDir() + u"/proxy.port"_s);
+        QVERIFY(port.open(QIODevice::ReadOnly));
+        qputenv("CUPS_SERVER", "127.0.0.1:" + port.readAll().trimmed());
+        setProxyMode(u"pass"_s);
     }
 
     void cleanup()
     {
         QLocale::setDefault(QLocale::c());
-        // The queue as the next test expects it, whatever a fault test left.
+        // The queues as the next test expects them, whatever a fault test left.
         kill(spoolerPid(), SIGCONT);
-        command(QStringLiteral("cupsaccept"), {u"estimates"_s});
-        command(QStringLiteral("cancel"), {u"-a"_s, u"estimates"_s});
-        command(QStringLiteral("cupsenable"), {u"estimates"_s});
+        setProxyMode(u"pass"_s);
+        QFile::remove(QDir::homePath() + u"/.cups/lpoptions"_s);
+        for (const QString& queue : {u"estimates"_s, u"a4"_s, u"broken"_s, u"locked"_s}) {
+            command(QStringLiteral("cupsaccept"), {queue});
+            command(QStringLiteral("cancel"), {u"-a"_s, queue});
+            command(QStringLiteral("cupsenable"), {queue});
+        }
     }
 
     void printsTheNineteenLines_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("surname"); // empty: the discount window is never opened
@@ -214,6 +310,7 @@ private slots:
             << page("Electronic Prices of Auto Service Dralewin", "Author: Edmir Dralewin",
                     "Altogehter for repairing (total) within the benefit 600 zlotys.", "The price is for  .",
                     "Today is: 13/12/2026", "Hour: 09:05");
+        // clang-format on
     }
     void printsTheNineteenLines()
     {
@@ -256,6 +353,7 @@ private slots:
     // that has stopped answering: each is told, and none passes for printed.
     void faultsAreToldAndNothingPassesForPrinted_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("message"); // the first line of what the user is told
@@ -266,9 +364,13 @@ private slots:
                                         << "Kosztorys czeka w kolejce: drukarka jest wstrzymana." << 1;
         QTest::newRow("paused, German") << "paused" << visit::german
                                         << "Der Kostenvoranschlag wartet: der Drucker ist angehalten." << 1;
+        QTest::newRow("asks for a password, German")
+            << "password" << visit::german
+            << "Der Kostenvoranschlag wurde nicht gedruckt: der Druckdienst verlangt ein Passwort." << 0;
         QTest::newRow("not answering, English")
             << "not answering" << visit::english << "The estimate was not printed: the print service is not answering."
             << 0;
+        // clang-format on
     }
     void faultsAreToldAndNothingPassesForPrinted()
     {
@@ -287,6 +389,8 @@ private slots:
             QVERIFY(succeeds(QStringLiteral("cupsreject"), {u"estimates"_s}));
         else if (fault == QLatin1String("paused"))
             QVERIFY(succeeds(QStringLiteral("cupsdisable"), {u"estimates"_s}));
+        else if (fault == QLatin1String("password")) // never asked on the terminal
+            setLpoptions(u"Default locked\n"_s);
         else
             QCOMPARE(kill(spoolerPid(), SIGSTOP), 0);
 
@@ -294,6 +398,7 @@ private slots:
         Repaints repaints(main);
         desktop.answers = {true};
         main.controls().drukuj->trigger();
+        QVERIFY(waitForHandover(main));
         kill(spoolerPid(), SIGCONT);
 
         QCOMPARE(desktop.warned.size(), 1);
@@ -308,6 +413,178 @@ private slots:
         QCOMPARE(jobsEverQueued() - before, held);
         QCOMPARE(jobsWaiting(), held);
         QVERIFY(!QFile::exists(spoolerOutput()));
+    }
+
+    // Whatever the print service does, the user hears by the deadline that it
+    // is not answering, the windows repaint meanwhile, and nothing of the job
+    // is left in the queue or comes out of the printer afterwards.
+    void notAnsweringIsToldByTheDeadline_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("mode"); // the proxy's (see stallproxy)
+        QTest::newRow("accepts and never answers") << "silent";
+        QTest::newRow("one byte every 50 ms") << "trickle 1 50";
+        QTest::newRow("2 KB a second") << "trickle 100 50";
+        QTest::newRow("freezes while the printer is looked up") << "freeze 300";
+        QTest::newRow("freezes while the page is sent") << "freeze-upload 6000";
+        // clang-format on
+    }
+    void notAnsweringIsToldByTheDeadline()
+    {
+        QFETCH(QString, mode);
+        QFile::remove(spoolerOutput());
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        Form2& main = visit::openMainWindow(forms, visit::english);
+        visit::total(main, {u"dach"_s});
+        setProxyMode(mode);
+
+        Repaints repaints(main);
+        desktop.answers = {true};
+        main.controls().drukuj->trigger();
+        QVERIFY(!main.isEnabled());
+        QVERIFY(waitForHandover(main, 15000));
+        const qint64 told = repaints.elapsed();
+        qInfo("told after %lld ms, with %d repaints meanwhile", told, repaints.count());
+        QCOMPARE(desktop.warned, QStringList{u"The estimate was not printed: the print service is not answering."_s});
+        QVERIFY2(told < 11000, qPrintable(QString::number(told))); // 10 s, and a margin
+        QVERIFY2(repaints.count() >= 100, qPrintable(QString::number(repaints.count())));
+
+        // The stalled connections closed: a job the print service made is
+        // cancelled, and nothing prints.
+        setProxyMode(u"pass"_s);
+        QVERIFY2(waitForEmptyQueue(), "a job was left in the queue");
+        QTest::qWait(3000);
+        QVERIFY(!QFile::exists(spoolerOutput()));
+        QCOMPARE(desktop.warned.size(), 1);
+    }
+
+    // While the job is handed over nothing else can start: not a screen
+    // reader's press on a button or a menu item, nor the close box, which is
+    // taken once the user has been told.
+    void nothingElseStartsWhileHandingOver_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("how");
+        QTest::newRow("screen reader presses Benefit") << "benefit";
+        QTest::newRow("screen reader picks Print") << "print";
+        QTest::newRow("keyboard: Alt+F, P") << "keys";
+        QTest::newRow("close box") << "close";
+        // clang-format on
+    }
+    void nothingElseStartsWhileHandingOver()
+    {
+        QFETCH(QString, how);
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        Form2& main = visit::openMainWindow(forms, visit::english);
+        main.show();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        setProxyMode(u"silent"_s);
+        desktop.answers = {true, false}; // print; then No to quitting or printing again
+        main.controls().drukuj->trigger();
+        QTest::qWait(500);
+        QVERIFY(!main.isEnabled());
+        QAccessible::State state = QAccessible::queryAccessibleInterface(main.controls().rabat)->state();
+        QVERIFY(state.disabled);
+
+        if (how == u"benefit"_s)
+            pressAccessibly(main.controls().rabat);
+        else if (how == u"print"_s)
+            pressAccessibly(menuItem(main, u"drukuj"_s));
+        else if (how == u"keys"_s) {
+            QTest::keyClick(&main, Qt::Key_F, Qt::AltModifier);
+            QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : &main, Qt::Key_P);
+        } else
+            main.close();
+        QTest::qWait(500);
+        QVERIFY(!forms.form4().isVisible());
+        QCOMPARE(desktop.asked.size(), 1);
+
+        QVERIFY(waitForHandover(main, 15000));
+        QCOMPARE(desktop.warned, QStringList{u"The estimate was not printed: the print service is not answering."_s});
+        QVERIFY(!forms.form4().isVisible());
+        // The close request is taken now: Quit's question, after the message.
+        QCOMPARE(desktop.asked.size(), how == u"close"_s ? 2 : 1);
+        QVERIFY(main.isVisible());
+        if (how == u"keys"_s) { // the same keys work once the windows are back
+            QVERIFY(QTest::qWaitForWindowActive(&main));
+            QTest::keyClick(&main, Qt::Key_F, Qt::AltModifier);
+            QVERIFY(QApplication::activePopupWidget());
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_P);
+            QCOMPARE(desktop.asked.value(1), u"Do you really want to print it out?"_s);
+        }
+    }
+
+    // The page is laid out on the printer's default paper, and the options
+    // saved for the printer or its instance go with the job, as lp sends them.
+    void printsOnTheDestinationsPaperWithItsOptions_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("lpoptions");
+        QTest::addColumn<QString>("queue");
+        QTest::addColumn<QString>("pageSize"); // pdfinfo's
+        QTest::addColumn<int>("pages");
+        QTest::newRow("Letter queue") << "" << "estimates" << "612 x 792 pts (letter)" << 1;
+        QTest::newRow("A4 queue") << "Default a4\n" << "a4" << "595 x 842 pts (A4)" << 1;
+        QTest::newRow("two copies") << "Dest estimates copies=2\n" << "estimates" << "612 x 792 pts (letter)" << 2;
+        QTest::newRow("instance with two copies")
+            << "Dest a4/two copies=2\nDefault a4/two\n" << "a4" << "595 x 842 pts (A4)" << 2;
+        // clang-format on
+    }
+    void printsOnTheDestinationsPaperWithItsOptions()
+    {
+        QFETCH(QString, lpoptions);
+        QFETCH(QString, queue);
+        QFETCH(QString, pageSize);
+        QFETCH(int, pages);
+        setLpoptions(lpoptions);
+        QStringList warned;
+        printEstimate(visit::english, {u"dach"_s}, QString(), &warned);
+        QCOMPARE(warned, QStringList{});
+        QVERIFY(waitForEmptyQueue(queue));
+        QCOMPARE(pdfInfo(u"Page size"_s), pageSize);
+        QCOMPARE(pdfInfo(u"Pages"_s).toInt(), pages);
+        // Laid out on that paper, not shrunk onto it: the heading starts at
+        // the paper's own margins (a quarter and half an inch on both).
+        const QList<Word> words = printedWords();
+        QVERIFY(!words.isEmpty());
+        const Word& heading = words.first();
+        QVERIFY2(qAbs(heading.left - 18) < 0.5 && qAbs(heading.top - 36) < 0.5,
+                 qPrintable(QStringLiteral("heading at %1, %2").arg(heading.left).arg(heading.top)));
+    }
+
+    // A job the print service took but that stops on the printer (here its
+    // device cannot be opened) is told, with the printer's reason, while
+    // the clerk goes on working.
+    void jobStoppedOnThePrinterIsTold_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("English") << visit::english << "The estimate has not been printed: the printer has stopped.";
+        QTest::newRow("Polish") << visit::polish << "Kosztorys nie został wydrukowany: drukarka się zatrzymała.";
+        // clang-format on
+    }
+    void jobStoppedOnThePrinterIsTold()
+    {
+        QFETCH(QString, flag);
+        QFETCH(QString, message);
+        setLpoptions(u"Default broken\n"_s);
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        Form2& main = visit::openMainWindow(forms, qPrintable(flag));
+        desktop.answers = {true};
+        main.controls().drukuj->trigger();
+        QVERIFY(waitForHandover(main));
+        QCOMPARE(desktop.warned, QStringList{}); // taken
+        QVERIFY(QTest::qWaitFor([&desktop] { return !desktop.warned.isEmpty(); }, 30000));
+        const QStringList told = desktop.warned[0].split(QLatin1Char('\n'));
+        QCOMPARE(told[0], message);
+        // The spooler gives no words of its own for this stop (its log says
+        // it could not open the output file), so only the message is checked.
+        qInfo("told: %s", qPrintable(desktop.warned[0]));
     }
 
     void noToTheQuestionPrintsNothing()

@@ -9,6 +9,7 @@ class TestAmount : public QObject {
 private slots:
     void writesAndReadsBack_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("locale");
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
@@ -29,6 +30,7 @@ private slots:
         QTest::newRow("ar whole") << "ar_EG" << 4070.0 << "4070";
         QTest::newRow("fa fraction") << "fa_IR" << 393.66 << QString::fromUtf16(u"393\u066B66");
         QTest::newRow("fa whole") << "fa_IR" << 750.0 << "750";
+        // clang-format on
     }
     void writesAndReadsBack()
     {

@@ -21,13 +21,13 @@ struct Painted {
     QRect ink; // bounding box of every pixel painted
 };
 
-Painted paint(QStyle& style, QStyle::PrimitiveElement element, bool on, qreal ratio)
+Painted paint(QStyle& style, QStyle::PrimitiveElement element, bool on, qreal ratio, int side = 13)
 {
     QRadioButton host; // some styles look at the widget they paint for
     QStyleOptionButton option;
     option.initFrom(&host);
     option.state |= QStyle::State_Enabled | (on ? QStyle::State_On : QStyle::State_Off);
-    option.rect = QRect(10, 10, 13, 13);
+    option.rect = QRect(10, 10, side, side);
     QImage image(QSize(40, 40) * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
@@ -53,6 +53,7 @@ class TestFormStyle : public QObject {
 private slots:
     void indicatorsAreDrawnWholeInTheirRoom_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("style");
         QTest::addColumn<int>("element");
         QTest::addColumn<bool>("on");
@@ -67,6 +68,7 @@ private slots:
                 }
             }
         }
+        // clang-format on
     }
     void indicatorsAreDrawnWholeInTheirRoom()
     {
@@ -85,11 +87,52 @@ private slots:
                                 .arg(painted.ink.height())));
     }
 
+    // A form laid out smaller takes its boxes and circles smaller in the same
+    // measure, and they are still drawn whole in the room that leaves them.
+    void scaledIndicatorsAreDrawnWholeInTheirRoom_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<int>("element");
+        QTest::addColumn<qreal>("scale");
+        for (const QString& style : QStyleFactory::keys()) {
+            for (const qreal scale : {0.75, 0.5}) {
+                QTest::addRow("%s, check box, %g", qPrintable(style), scale)
+                    << style << int(QStyle::PE_IndicatorCheckBox) << scale;
+                QTest::addRow("%s, option button, %g", qPrintable(style), scale)
+                    << style << int(QStyle::PE_IndicatorRadioButton) << scale;
+            }
+        }
+        // clang-format on
+    }
+    void scaledIndicatorsAreDrawnWholeInTheirRoom()
+    {
+        QFETCH(QString, style);
+        QFETCH(int, element);
+        QFETCH(qreal, scale);
+        platform::FormStyle form(style);
+        form.setScale(scale);
+        const bool box = element == QStyle::PE_IndicatorCheckBox;
+        const int side = form.pixelMetric(box ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth);
+        QVERIFY2(side > 0 && side <= qRound(13 * scale), qPrintable(QString::number(side)));
+        const Painted painted = paint(form, QStyle::PrimitiveElement(element), true, 1.0, side);
+        QVERIFY2(!painted.ink.isEmpty(), "nothing was drawn");
+        QVERIFY2(painted.room.contains(painted.ink),
+                 qPrintable(QStringLiteral("drawn over %1,%2 %3x%4, outside its %5 pixels")
+                                .arg(painted.ink.x())
+                                .arg(painted.ink.y())
+                                .arg(painted.ink.width())
+                                .arg(painted.ink.height())
+                                .arg(side)));
+    }
+
     void aFlagsOptionButtonHasRoomForItsCircle_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("style");
         for (const QString& style : QStyleFactory::keys())
             QTest::newRow(qPrintable(style)) << style;
+        // clang-format on
     }
     void aFlagsOptionButtonHasRoomForItsCircle()
     {
@@ -101,11 +144,12 @@ private slots:
         QStyleOptionButton option;
         option.initFrom(&flag);
         const QRect circle = form.subElementRect(QStyle::SE_RadioButtonIndicator, &option, &flag);
-        QVERIFY2(flag.rect().contains(circle), qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                                               .arg(circle.x())
-                                                               .arg(circle.y())
-                                                               .arg(circle.width())
-                                                               .arg(circle.height())));
+        QVERIFY2(flag.rect().contains(circle),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(circle.x())
+                                .arg(circle.y())
+                                .arg(circle.width())
+                                .arg(circle.height())));
     }
 };
 

@@ -1,10 +1,12 @@
 #include "boxes.h"
-#include "startup/forms.h"
 #include "pricelist/form2.h"
 #include "scripteddesktop.h"
 #include "startup/form1.h"
+#include "startup/forms.h"
 #include "visit.h"
 
+#include <QCursor>
+#include <QScreen>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -13,6 +15,25 @@ using visit::openMainWindow;
 using visit::tick;
 
 namespace {
+// The window or box opened lies on the monitor of the one it came from, over
+// it, and whole on that monitor's free area.
+bool isOver(const QRect& opened, const QWidget& from, QString& why)
+{
+    const QScreen* screen = QGuiApplication::screenAt(opened.center());
+    const QRect room = from.screen()->availableGeometry();
+    const QRect source = from.frameGeometry();
+    why = QStringLiteral("opened at %1,%2 %3x%4 from %5,%6 %7x%8")
+              .arg(opened.x())
+              .arg(opened.y())
+              .arg(opened.width())
+              .arg(opened.height())
+              .arg(source.x())
+              .arg(source.y())
+              .arg(source.width())
+              .arg(source.height());
+    return screen == from.screen() && opened.intersects(source) && room.contains(opened);
+}
+
 const QString author =
     QStringLiteral("Edmir Dralewin, mailto:edmir.dralewin@example.org, https://www.example.org/dralewin/");
 } // namespace
@@ -23,6 +44,7 @@ class TestForm2 : public QObject {
 private slots:
     void informationBoxes_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("text");
@@ -30,6 +52,7 @@ private slots:
             QTest::addRow("version %s", flag) << flag << "wersja" << "Wersja 1.2";
             QTest::addRow("author %s", flag) << flag << "autor" << author;
         }
+        // clang-format on
     }
     void informationBoxes()
     {
@@ -47,6 +70,52 @@ private slots:
         QCOMPARE(desktop.told, QStringList{text});
     }
 
+    // With two monitors, whatever opens does so over the window it comes
+    // from, not where the pointer happens to be nor on the first monitor.
+    void opensOverTheWindowItComesFrom_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QString>("from");
+        QTest::newRow("start message over the start window") << "message" << "Form1";
+        QTest::newRow("price list over the start window") << "Form2" << "Form1";
+        QTest::newRow("discount window over the price list") << "Form4" << "Form2";
+        QTest::newRow("save window over the price list") << "Form3" << "Form2";
+        // clang-format on
+    }
+    void opensOverTheWindowItComesFrom()
+    {
+        QFETCH(QString, opened);
+        QFETCH(QString, from);
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        if (screens.size() < 2)
+            QSKIP("needs the two-monitor layout (tests/support/twoscreens.json)");
+        // The pointer rests on the first monitor; the start window opens on the second.
+        QCursor::setPos(screens[0]->geometry().center());
+        platform::Desktop desktop;
+        Forms forms(desktop);
+        forms.form1().move(screens[1]->availableGeometry().topLeft() + QPoint(300, 200));
+        BoxAnswerer answerer({BoxAnswerer::press(QMessageBox::Ok)});
+        forms.start();
+        QString why;
+        if (opened == QLatin1String("message")) {
+            QVERIFY2(isOver(answerer.frames.value(0), forms.form1(), why), qPrintable(why));
+            return;
+        }
+        QTest::mouseClick(forms.form1().controls().Option1, Qt::LeftButton);
+        QTest::mouseClick(forms.form1().controls().cmdok, Qt::LeftButton);
+        Form2& main = forms.form2();
+        QWidget* shown = visit::window(forms, opened);
+        if (opened != QLatin1String("Form2")) // the clerk keeps the price list on the second monitor
+            main.move(screens[1]->availableGeometry().topLeft() + QPoint(400, 300));
+        if (opened == QLatin1String("Form4"))
+            QTest::mouseClick(main.controls().rabat, Qt::LeftButton);
+        else if (opened == QLatin1String("Form3"))
+            main.controls().zapisz->trigger();
+        QVERIFY(shown->isVisible());
+        QVERIFY2(isOver(shown->frameGeometry(), *visit::window(forms, from), why), qPrintable(why));
+    }
+
     void authorBoxIsARealBox()
     {
         platform::Desktop desktop;
@@ -60,6 +129,7 @@ private slots:
 
     void eachItemPutsItsPriceInItsSlot_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("slot");
         QTest::addColumn<QString>("price");
@@ -75,6 +145,7 @@ private slots:
         QTest::newRow("hour of work") << "godzina" << "Text10" << "50";
         QTest::newRow("paint injection") << "wtrysk" << "Text11" << "50";
         QTest::newRow("door") << "drzwi" << "Text13" << "200";
+        // clang-format on
     }
     void eachItemPutsItsPriceInItsSlot()
     {
@@ -109,13 +180,14 @@ private slots:
         roof->click();
         roof->setTristate(true);
         roof->setCheckState(Qt::Unchecked); // quietly, as a program would
-        roof->click(); // unchecked -> grayed
+        roof->click();                      // unchecked -> grayed
         QCOMPARE(roof->checkState(), Qt::PartiallyChecked);
         QCOMPARE(main.controls().Text1->text(), QStringLiteral("300"));
     }
 
     void totalAddsTheTickedItems_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("clicks"); // check boxes clicked in order
         QTest::addColumn<QString>("total");
         QTest::addColumn<QString>("injection"); // the paint injection's slot, Text11
@@ -138,6 +210,7 @@ private slots:
                                                    u"szyba"_s,    u"godzina"_s, u"wtrysk"_s,       u"drzwi"_s}
                                     << "4270"
                                     << "50";
+        // clang-format on
     }
     void totalAddsTheTickedItems()
     {

@@ -1,6 +1,6 @@
 #include "boxes.h"
-#include "output/form3.h"
 #include "home.h"
+#include "output/form3.h"
 #include "scripteddesktop.h"
 #include "visit.h"
 
@@ -24,6 +24,7 @@ private slots:
 
     void questionsFollowTheLanguage_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QStringList>("questions");
         QTest::newRow("Polish") << visit::polish
@@ -31,6 +32,7 @@ private slots:
                                                u"Czy chcesz zapisać zmiany?"_s};
         QTest::newRow("English") << visit::english << QStringList{u"Are you sure?"_s, u"Do you want to save it?"_s};
         QTest::newRow("German") << visit::german << QStringList{u"Wollen Sie beenden?"_s, u"Wollen Sie speichern?"_s};
+        // clang-format on
     }
     void questionsFollowTheLanguage()
     {

@@ -1,8 +1,8 @@
 #include "discount/form4.h"
 #include "output/form3.h"
+#include "platform/caption.h"
 #include "platform/picture.h"
 #include "scripteddesktop.h"
-#include "shown.h"
 #include "visit.h"
 
 #include <QAccessible>
@@ -43,6 +43,7 @@ struct Named {
     const char* english;
     const char* german;
 };
+// clang-format off
 const Named namedControls[] = {
     {"Form1", "Image1", "Litera A", "Letter A", "Buchstabe A"},
     {"Form1", "Image2", "Litera S", "Letter S", "Buchstabe S"},
@@ -75,6 +76,7 @@ const Named namedControls[] = {
     {"Form3", "combo1", "Dysk", "Drive", "Laufwerk"},
     {"Form3", "txtdysk", "Ścieżka pliku", "File path", "Dateipfad"},
 };
+// clang-format on
 
 // The roles of what a user reads or works; containers and the drive list's
 // drop-down need no name of their own.
@@ -101,9 +103,9 @@ QString ownText(QObject* object)
     if (auto* label = qobject_cast<QLabel*>(object))
         return label->text();
     if (auto* button = qobject_cast<QAbstractButton*>(object))
-        return shown(button->text());
+        return platform::captionAsShown(button->text());
     if (auto* action = qobject_cast<QAction*>(object))
-        return shown(action->text());
+        return platform::captionAsShown(action->text());
     return {};
 }
 
@@ -126,6 +128,7 @@ class TestAccessibility : public QObject {
 private slots:
     void controlsWithoutTextAreNamedInTheLanguage_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("flag");
@@ -138,6 +141,7 @@ private slots:
             QTest::addRow("%s %s, German", named.window, named.control)
                 << named.window << named.control << visit::german << QString::fromUtf8(named.german);
         }
+        // clang-format on
     }
     void controlsWithoutTextAreNamedInTheLanguage()
     {
@@ -166,8 +170,7 @@ private slots:
         };
         // Before a flag is chosen it speaks Polish, the language it was designed in.
         QCOMPARE(names(),
-                 (QStringList{u"Litera A"_s, u"Flaga Wielkiej Brytanii"_s, u"Flaga Polski"_s,
-                              u"Podaj swoje imię:"_s}));
+                 (QStringList{u"Litera A"_s, u"Flaga Wielkiej Brytanii"_s, u"Flaga Polski"_s, u"Podaj swoje imię:"_s}));
         QTest::mouseClick(start.controls().Option2, Qt::LeftButton);
         QCOMPARE(names(),
                  (QStringList{u"Buchstabe A"_s, u"Flagge des Vereinigten Königreichs"_s, u"Flagge Polens"_s,
@@ -182,10 +185,12 @@ private slots:
     // name, and a picture is a graphic.
     void everyControlIsNamed_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("flag");
         QTest::newRow("Polish") << visit::polish;
         QTest::newRow("English") << visit::english;
         QTest::newRow("German") << visit::german;
+        // clang-format on
     }
     void everyControlIsNamed()
     {
@@ -210,14 +215,47 @@ private slots:
         }
     }
 
+    // A caption its box cuts off shows in full as a tooltip to the mouse; a
+    // reader reads it once, as the name.
+    void cutCaptionIsReadOnce_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("Polish boot") << visit::polish << "bagaznik" << "Tylna klapa";
+        QTest::newRow("Polish hood") << visit::polish << "maska" << "pokrywa silnika";
+        QTest::newRow("Polish whole car") << visit::polish << "auto_" << "Lakierowanie całego samochodu";
+        QTest::newRow("German boot") << visit::german << "bagaznik" << "Kofferklappe";
+        // clang-format on
+    }
+    void cutCaptionIsReadOnce()
+    {
+        QFETCH(QString, flag);
+        QFETCH(QString, item);
+        QFETCH(QString, caption);
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        Form2& main = visit::openMainWindow(forms, qPrintable(flag));
+        auto* box = visit::named<QCheckBox>(main, item);
+        if (!box)
+            return;
+        QCOMPARE(box->toolTip(), caption);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(box);
+        QCOMPARE(face->text(QAccessible::Name), caption);
+        QCOMPARE(face->text(QAccessible::Description), QString());
+    }
+
     // A screen reader's toggle must do what a click does: the windows act on clicks.
     void toggleActionOnAJobPutsItsPrice_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("slot");
         QTest::addColumn<QString>("price");
         QTest::newRow("roof") << "dach" << "Text1" << "300";
         QTest::newRow("door") << "drzwi" << "Text13" << "200";
+        // clang-format on
     }
     void toggleActionOnAJobPutsItsPrice()
     {
@@ -247,11 +285,13 @@ private slots:
 
     void toggleActionOnAFlagChoosesTheLanguage_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("prompt");
         QTest::newRow("English") << visit::english << "Just put down Your name:";
         QTest::newRow("German") << visit::german << "Geben Sie bitten Ihre Name ein:";
         QTest::newRow("Polish") << visit::polish << "Podaj swoje imię:";
+        // clang-format on
     }
     void toggleActionOnAFlagChoosesTheLanguage()
     {

@@ -1,4 +1,4 @@
-#include "shown.h"
+#include "platform/caption.h"
 #include "scripteddesktop.h"
 #include "visit.h"
 
@@ -11,11 +11,11 @@ namespace {
 QString captionOf(Form2& main, const QString& control)
 {
     if (auto* menu = main.findChild<QMenu*>(control))
-        return shown(menu->title());
+        return platform::captionAsShown(menu->title());
     if (auto* action = main.findChild<QAction*>(control))
-        return shown(action->text());
+        return platform::captionAsShown(action->text());
     if (auto* button = main.findChild<QAbstractButton*>(control))
-        return shown(button->text());
+        return platform::captionAsShown(button->text());
     return QStringLiteral("<no control named %1>").arg(control);
 }
 } // namespace
@@ -26,6 +26,7 @@ class TestCaptions : public QObject {
 private slots:
     void mainWindowSpeaksTheChosenLanguage_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("caption");
@@ -55,6 +56,7 @@ private slots:
         row("blotniktyl", "Tylny blotnik", "Back wing", "Hinten Kotflugel");
         row("maska", "pokrywa silnika", "Hood", "Motorhaube");
         row("wtrysk", "Wtrysk lakierniczy 10 dcm2", "Painting (injection) 10dm3", "Lakierung 10dm3");
+        // clang-format on
     }
     void mainWindowSpeaksTheChosenLanguage()
     {

@@ -1,8 +1,8 @@
 #include "boxes.h"
 #include "pricelist/form2.h"
-#include "startup/forms.h"
 #include "scripteddesktop.h"
 #include "startup/form1.h"
+#include "startup/forms.h"
 #include "visit.h"
 
 #include <QCloseEvent>
@@ -48,30 +48,64 @@ private slots:
 
     void eachFlagSetsItsPromptAndShowsOk_data()
     {
+        // clang-format off
         QTest::addColumn<QStringList>("flags"); // clicked in this order
         QTest::addColumn<QString>("prompt");
-        QTest::newRow("English") << QStringList{u"Option1"_s} << "Just put down Your name:";
-        QTest::newRow("German") << QStringList{u"Option2"_s} << "Geben Sie bitten Ihre Name ein:";
-        QTest::newRow("Polish") << QStringList{u"Option3"_s} << "Podaj swoje imię:";
-        QTest::newRow("change of mind") << QStringList{u"Option1"_s, u"Option2"_s, u"Option3"_s} << "Podaj swoje imię:";
+        QTest::addColumn<QString>("chosen"); // the option button that keeps the language
+        QTest::newRow("English") << QStringList{u"Option1"_s} << "Just put down Your name:"
+                                 << "Option1";
+        QTest::newRow("German") << QStringList{u"Option2"_s} << "Geben Sie bitten Ihre Name ein:"
+                                << "Option2";
+        QTest::newRow("Polish") << QStringList{u"Option3"_s} << "Podaj swoje imię:"
+                                << "Option3";
+        QTest::newRow("change of mind") << QStringList{u"Option1"_s, u"Option2"_s, u"Option3"_s} << "Podaj swoje imię:"
+                                        << "Option3";
+        // The flag itself is the button: its picture picks its language.
+        QTest::newRow("English flag's picture") << QStringList{u"Image4"_s} << "Just put down Your name:"
+                                                << "Option1";
+        QTest::newRow("German flag's picture") << QStringList{u"Image5"_s} << "Geben Sie bitten Ihre Name ein:"
+                                               << "Option2";
+        QTest::newRow("Polish flag's picture") << QStringList{u"Image6"_s} << "Podaj swoje imię:"
+                                               << "Option3";
+        QTest::newRow("change of mind, pictures and buttons")
+            << QStringList{u"Image6"_s, u"Option1"_s, u"Image5"_s} << "Geben Sie bitten Ihre Name ein:"
+            << "Option2";
+        // clang-format on
     }
     void eachFlagSetsItsPromptAndShowsOk()
     {
         QFETCH(QStringList, flags);
         QFETCH(QString, prompt);
+        QFETCH(QString, chosen);
         ScriptedDesktop desktop;
         Forms forms(desktop);
         forms.start();
         for (const QString& flag : flags)
-            if (auto* button = visit::named<QRadioButton>(forms.form1(), flag))
-                QTest::mouseClick(button, Qt::LeftButton);
+            if (auto* control = visit::named<QWidget>(forms.form1(), flag))
+                QTest::mouseClick(control, Qt::LeftButton);
         QCOMPARE(forms.form1().controls().Label1->text(), prompt);
         QVERIFY(forms.form1().controls().cmdok->isVisible());
+        if (auto* option = visit::named<QRadioButton>(forms.form1(), chosen))
+            QVERIFY(option->isChecked());
+    }
+
+    // The tests find the flags by the names the start window's table gives;
+    // the table's language for each is checked by the rows above.
+    void flagTableNamesItsButtonsAndPictures()
+    {
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        for (const Form1::Flag& flag : Form1::flags) {
+            QCOMPARE((forms.form1().controls().*flag.button)->objectName(), QLatin1String(flag.buttonName));
+            QTest::mouseClick(forms.form1().controls().*flag.picture, Qt::LeftButton);
+            QCOMPARE(forms.form1().language(), flag.language);
+        }
     }
 
     // The date and the time are joined in the locale's short formats.
     void okGreetsInTheChosenLanguage_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QDateTime>("now");
@@ -93,8 +127,10 @@ private slots:
         row("German blanks", "Option2", "de_DE", " ", "Hallo  . Sie haben regiestriert am  13.12.26 am: 09:05");
         // Short formats drop the seconds, and Polish writes the day without a leading zero.
         QTest::newRow("Polish, early in March")
-            << "Option3" << "pl_PL" << QDateTime(QDate(2026, 3, 7), QTime(14, 5, 59)) << "Jan"
+            << "Option3"
+            << "pl_PL" << QDateTime(QDate(2026, 3, 7), QTime(14, 5, 59)) << "Jan"
             << QString::fromUtf8("Witaj Jan. Zalogowałeś się 7.03.2026 o godzinie: 14:05");
+        // clang-format on
     }
     void okGreetsInTheChosenLanguage()
     {
@@ -123,11 +159,13 @@ private slots:
 
     void boxButtonsSpeakTheChosenLanguage_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QStringList>("buttons");
         QTest::newRow("Polish") << "Option3" << QStringList{u"&Tak"_s, u"&Nie"_s};
         QTest::newRow("English") << "Option1" << QStringList{u"&Yes"_s, u"&No"_s};
         QTest::newRow("German") << "Option2" << QStringList{u"&Ja"_s, u"&Nein"_s};
+        // clang-format on
     }
     void boxButtonsSpeakTheChosenLanguage()
     {

@@ -1,6 +1,6 @@
 #include "discount/form4.h"
-#include "output/form3.h"
 #include "home.h"
+#include "output/form3.h"
 #include "scripteddesktop.h"
 #include "visit.h"
 
@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -68,17 +69,23 @@ private slots:
 
     void tabGoesInTheWindowsOrder_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("window");
         QTest::addColumn<QStringList>("order"); // from the control that has the focus first
         QTest::newRow("start") << "Form1"
                                << QStringList{u"txtimie"_s, u"cmdok"_s, u"Option1"_s, u"Option2"_s, u"Option3"_s};
         QTest::newRow("discount") << "Form4" << QStringList{u"nazwiskoa"_s, u"Command1"_s};
         QTest::newRow("save") << "Form3" << QStringList{u"combo1"_s, u"txtdysk"_s, u"cmdzapisz"_s};
+        // Top to bottom: the jobs, their prices, then the total and the discount.
         QTest::newRow("price list") << "Form2"
-                                    << QStringList{u"bagaznik"_s,   u"dach"_s,         u"maska"_s,  u"zderzak"_s,
-                                                   u"blotniktyl"_s, u"blotnikprzod"_s, u"drzwi"_s,  u"prog"_s,
-                                                   u"auto_"_s,      u"godzina"_s,      u"wtrysk"_s, u"szyba"_s,
-                                                   u"Command1"_s,   u"Text12"_s,       u"rabat"_s,  u"Text1"_s};
+                                    << QStringList{u"bagaznik"_s, u"dach"_s,     u"maska"_s,    u"zderzak"_s,
+                                                   u"blotniktyl"_s, u"blotnikprzod"_s, u"drzwi"_s, u"prog"_s,
+                                                   u"auto_"_s,    u"godzina"_s,  u"wtrysk"_s,   u"szyba"_s,
+                                                   u"Text1"_s,    u"Text2"_s,    u"Text3"_s,    u"Text4"_s,
+                                                   u"Text5"_s,    u"Text6"_s,    u"Text7"_s,    u"Text8"_s,
+                                                   u"Text9"_s,    u"Text10"_s,   u"Text11"_s,   u"Command1"_s,
+                                                   u"Text12"_s,   u"rabat"_s,    u"bagaznik"_s};
+        // clang-format on
     }
     void tabGoesInTheWindowsOrder()
     {
@@ -98,6 +105,7 @@ private slots:
 
     void spaceWorksTheFocusedControl_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("field"); // a field of the main window, or the start window's prompt
         QTest::addColumn<QString>("shows");
@@ -105,6 +113,7 @@ private slots:
         QTest::newRow("German flag") << "Option2" << "Label1" << "Geben Sie bitten Ihre Name ein:";
         QTest::newRow("roof") << "dach" << "Text1" << "300";
         QTest::newRow("door") << "drzwi" << "Text13" << "200";
+        // clang-format on
     }
     void spaceWorksTheFocusedControl()
     {
@@ -130,10 +139,12 @@ private slots:
 
     void enterOnTheStartWindowTakesTheNameOnceALanguageIsChosen_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("flag"); // empty: none chosen
         QTest::addColumn<bool>("goesOn");
         QTest::newRow("no language") << "" << false;
         QTest::newRow("English") << visit::english << true;
+        // clang-format on
     }
     void enterOnTheStartWindowTakesTheNameOnceALanguageIsChosen()
     {
@@ -161,6 +172,7 @@ private slots:
     // not quietly total again and undo it.
     void enterOnThePriceListAfterADiscount_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("focus");
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("total");
@@ -171,6 +183,7 @@ private slots:
         QTest::newRow("Return on the total button: the total") << "Command1" << int(Qt::Key_Return) << "600" << false;
         QTest::newRow("Space on the total button: the total") << "Command1" << int(Qt::Key_Space) << "600" << false;
         QTest::newRow("Return on the discount button: that window") << "rabat" << int(Qt::Key_Return) << "540" << true;
+        // clang-format on
     }
     void enterOnThePriceListAfterADiscount()
     {
@@ -215,11 +228,13 @@ private slots:
     // in the save window it closes it, giving the price list back.
     void escapeDoesWhatTheCloseBoxDoes_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("window");
         QTest::addColumn<bool>("stays");
         QTest::newRow("start") << "Form1" << true;
         QTest::newRow("discount") << "Form4" << true;
         QTest::newRow("save") << "Form3" << false;
+        // clang-format on
     }
     void escapeDoesWhatTheCloseBoxDoes()
     {
@@ -237,15 +252,23 @@ private slots:
 
     // The Return that picks an entry of the open drive list only picks it;
     // Enter afterwards saves, and while quitting the program ends only then.
+    // The desktop delivers the keys to the open list's own window (X11) or
+    // to the save window under it (Wayland).
     void pickingADriveFromTheOpenListOnlyPicksIt_data()
     {
+        // clang-format off
         QTest::addColumn<bool>("quitting");
-        QTest::newRow("File, Save") << false;
-        QTest::newRow("File, Quit, Yes, Yes") << true;
+        QTest::addColumn<bool>("keysToTheSaveWindow");
+        QTest::newRow("File, Save; X11") << false << false;
+        QTest::newRow("File, Quit, Yes, Yes; X11") << true << false;
+        QTest::newRow("File, Save; Wayland") << false << true;
+        QTest::newRow("File, Quit, Yes, Yes; Wayland") << true << true;
+        // clang-format on
     }
     void pickingADriveFromTheOpenListOnlyPicksIt()
     {
         QFETCH(bool, quitting);
+        QFETCH(bool, keysToTheSaveWindow);
         ScriptedDesktop desktop;
         Forms forms(desktop);
         Form2& main = visit::openMainWindow(forms, visit::english);
@@ -258,11 +281,12 @@ private slots:
         press(Qt::Key_Down, Qt::AltModifier);
         QWidget* list = QApplication::activePopupWidget();
         QVERIFY(list);
+        QWindow* keysGoTo = keysToTheSaveWindow ? save.windowHandle() : list->windowHandle();
         auto* view = save.controls().combo1->view();
         for (int i = 0; i < 16 && view->currentIndex().data().toString() != QLatin1String("C:"); ++i)
-            QTest::keyClick(view, Qt::Key_Down);
+            QTest::keyClick(keysGoTo, Qt::Key_Down);
         QCOMPARE(view->currentIndex().data().toString(), QStringLiteral("C:"));
-        QTest::keyClick(view, Qt::Key_Return);
+        QTest::keyClick(keysGoTo, Qt::Key_Return);
 
         QVERIFY(!QApplication::activePopupWidget());
         QCOMPARE(save.controls().combo1->currentText(), QStringLiteral("C:"));
@@ -279,9 +303,44 @@ private slots:
         QCOMPARE(desktop.ended, quitting);
     }
 
+    // Escape in the open drive list closes the list alone; the next Escape
+    // closes the window, as its close box does.
+    void escapeInTheOpenListOnlyClosesIt_data()
+    {
+        // clang-format off
+        QTest::addColumn<bool>("keysToTheSaveWindow");
+        QTest::newRow("X11") << false;
+        QTest::newRow("Wayland") << true;
+        // clang-format on
+    }
+    void escapeInTheOpenListOnlyClosesIt()
+    {
+        QFETCH(bool, keysToTheSaveWindow);
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        Form2& main = visit::openMainWindow(forms, visit::english);
+        desktop.answers = {true, true};
+        main.controls().zakoncz->trigger();
+        Form3& save = forms.form3();
+        QVERIFY(activate(save));
+
+        press(Qt::Key_Down, Qt::AltModifier);
+        QWidget* list = QApplication::activePopupWidget();
+        QVERIFY(list);
+        QTest::keyClick(keysToTheSaveWindow ? save.windowHandle() : list->windowHandle(), Qt::Key_Escape);
+        QVERIFY(!QApplication::activePopupWidget());
+        QVERIFY(save.isVisible());
+        QVERIFY(!main.isVisible());
+
+        QTest::keyClick(save.windowHandle(), Qt::Key_Escape);
+        QVERIFY(!forms.form2().isHidden());
+        QVERIFY(!desktop.ended);
+    }
+
     // Alt and the marked letter open a menu; the marked letter picks its command.
     void mnemonicsOpenMenusAndPickCommands_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("flag");
         QTest::addColumn<char>("menuKey");
         QTest::addColumn<QString>("menu");
@@ -307,6 +366,7 @@ private slots:
         row("German", visit::german, 'd', "plik", 'e', "zakoncz");
         row("German", visit::german, 'p', "program", 'v', "wersja");
         row("German", visit::german, 'p', "program", 'a', "autor");
+        // clang-format on
     }
     void mnemonicsOpenMenusAndPickCommands()
     {
@@ -335,10 +395,12 @@ private slots:
 
     void mnemonicsDifferWithinTheBarAndEachMenu_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("flag");
         QTest::newRow("Polish") << visit::polish;
         QTest::newRow("English") << visit::english;
         QTest::newRow("German") << visit::german;
+        // clang-format on
     }
     void mnemonicsDifferWithinTheBarAndEachMenu()
     {

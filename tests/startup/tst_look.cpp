@@ -6,15 +6,22 @@
 #include "visit.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QMenuBar>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QStyleFactory>
 #include <QStyleOptionButton>
 #ifndef Q_OS_WIN
 #include <QSvgRenderer>
 #endif
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -93,7 +100,8 @@ struct Scene {
     {
         if (control == QLatin1String("menu")) {
             auto* main = static_cast<QMainWindow*>(window);
-            return main->menuBar()->actionGeometry(forms.form2().controls().plik->menuAction())
+            return main->menuBar()
+                ->actionGeometry(forms.form2().controls().plik->menuAction())
                 .translated(main->menuBar()->mapTo(window, QPoint(0, 0)));
         }
         auto* widget = window->findChild<QWidget*>(control);
@@ -119,6 +127,7 @@ struct Place {
 
 QList<Place> places()
 {
+    // clang-format off
     QList<Place> all = {
         {"Form1", "Image1", 240, 120, 855, 1230},
         {"Form1", "Image2", 1080, 120, 855, 1230},
@@ -163,12 +172,90 @@ QList<Place> places()
         {"Form3", "txtdysk", 960, 480, 1695, 285},
         {"Form3", "cmdzapisz", 600, 960, 1935, 375},
     };
+    // clang-format on
     // The slot fields: one row, each 960 twips right of the one before.
-    const char* const fields[] = {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6",
+    const char* const fields[] = {"Text1", "Text2", "Text3", "Text4",  "Text5", "Text6",
                                   "Text7", "Text8", "Text9", "Text10", "Text11"};
     for (int i = 0; i < 11; ++i)
         all.append({"Form2", fields[i], 240 + 960 * i, 7440, 735, 375});
     return all;
+}
+
+// What keeps a window from being used whole on its screen, or "fits": its
+// frame within the screen's available area with room to spare for a title
+// bar, every control inside its client area, every picture drawn from its
+// source at the screen's full resolution.
+QString fitProblem(QWidget* window)
+{
+    const QRect room = window->screen()->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    const auto text = [](const QRect& r) {
+        return u"%1,%2 %3x%4"_s.arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    constexpr int titleBar = 20;
+    if (!room.contains(frame) || frame.height() + titleBar > room.height())
+        return u"the window at "_s + text(frame) + u" does not fit in "_s + text(room);
+    auto* main = qobject_cast<QMainWindow*>(window);
+    QWidget* client = main ? main->centralWidget() : window;
+    for (QWidget* control : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QRect place(control->mapTo(window, QPoint(0, 0)), control->size());
+        if (control->isVisibleTo(window) && !window->rect().contains(place))
+            return control->objectName() + u" at "_s + text(place) + u" is cut by the window, "_s
+                + text(window->rect());
+    }
+    for (platform::Picture* picture : window->findChildren<platform::Picture*>()) {
+        const qreal ratio = window->devicePixelRatioF();
+        const auto canvas = [&] {
+            QImage image(picture->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            return image;
+        };
+        QImage shown = canvas();
+        picture->render(&shown);
+        QImage drawn = canvas();
+        {
+            QPainter painter(&drawn);
+            QSvgRenderer(picture->source()).render(&painter, QRectF(QPointF(0, 0), picture->size()));
+        }
+        // Where the drawing covers its ground (elsewhere the window's shows).
+        qsizetype covered = 0;
+        qsizetype differing = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y);
+                const QRgb b = drawn.pixel(x, y);
+                if (qAlpha(b) < 255)
+                    continue;
+                ++covered;
+                differing +=
+                    std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 48;
+            }
+        }
+        if (differing * 50 > covered)
+            return picture->objectName() + u" is not drawn sharp: "_s + QString::number(differing) + u" of "_s
+                + QString::number(covered) + u" pixels off"_s;
+    }
+    return u"fits"_s;
+}
+
+// Run by the test in a program of its own on a screen of a given size and
+// scale: shows each window as a visit does and prints, one line each, the
+// window's name, what keeps it from fitting or "fits", and the size of its
+// client area.
+int reportFit()
+{
+    Scene scene(false);
+    QTextStream out(stdout);
+    for (const char* name : {"Form1", "Form2", "Form3", "Form4"}) {
+        QWidget* window = scene.window(QLatin1String(name));
+        window->show();
+        QCoreApplication::processEvents();
+        auto* main = qobject_cast<QMainWindow*>(window);
+        const QSize client = (main ? main->centralWidget() : window)->size();
+        out << name << '\t' << fitProblem(window) << '\t' << client.width() << 'x' << client.height() << Qt::endl;
+    }
+    return 0;
 }
 } // namespace
 
@@ -176,17 +263,45 @@ class TestLook : public QObject {
     Q_OBJECT
 
     QPalette m_standard;
+    QString m_style;
+    QHash<QString, double> m_light; // each text's contrast in the light design
+    QHash<QString, QString> m_fits; // the windows' reports, by screen and scale
+
+    // The application in the given style, with that style's own colours or
+    // those turned over to a dark scheme, as the desktop would start it.
+    static void useStyle(const QString& style, bool dark)
+    {
+        QApplication::setStyle(style);
+        const QPalette own = QApplication::style()->standardPalette();
+        QApplication::setPalette(dark ? darkDesktop(own) : own);
+    }
 
 private slots:
-    void initTestCase() { m_standard = QApplication::palette(); }
-
-    void cleanup() { QApplication::setPalette(m_standard); }
-
-    void textsStayReadableOnADarkDesktop_data()
+    void initTestCase()
     {
+        m_standard = QApplication::palette();
+        m_style = QApplication::style()->name();
+    }
+
+    void cleanup()
+    {
+        if (QApplication::style()->name() != m_style)
+            QApplication::setStyle(m_style);
+        QApplication::setPalette(m_standard);
+    }
+
+    // Under every style installed, with the style's own colours and with a
+    // dark scheme (the style is what QT_STYLE_OVERRIDE or the desktop picks
+    // when the program starts), each text stands out from its ground at least
+    // as well as in the light design: Fusion with the standard colours.
+    void textsStayAsReadableAsInTheLightDesign_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("style");
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("control");
         QTest::addColumn<bool>("discounted");
+        // clang-format off
         const std::pair<const char*, QStringList> texts[] = {
             {"Form1", {u"Label1"_s, u"txtimie"_s, u"cmdok"_s}},
             {"Form2",
@@ -196,34 +311,123 @@ private slots:
             {"Form4", {u"nazwisko"_s, u"nazwiskoa"_s, u"Command1"_s, u"Label1"_s}},
             {"Form3", {u"combo1"_s, u"txtdysk"_s, u"cmdzapisz"_s}},
         };
-        for (const auto& [window, controls] : texts) {
-            for (const QString& control : controls)
-                QTest::addRow("%s %s", window, qPrintable(control)) << window << control << false;
+        // clang-format on
+        for (const QString& style : QStyleFactory::keys()) {
+            for (const auto& [window, controls] : texts) {
+                for (const QString& control : controls) {
+                    QTest::addRow("%s, %s %s", qPrintable(style), window, qPrintable(control))
+                        << style << window << control << false;
+                }
+            }
+            QTest::addRow("%s, Form2 Text12 discounted, in red", qPrintable(style)) << style << "Form2"
+                                                                                    << "Text12" << true;
         }
-        QTest::newRow("Form2 Text12 discounted, in red") << "Form2" << "Text12" << true;
+        // clang-format on
     }
-    void textsStayReadableOnADarkDesktop()
+    void textsStayAsReadableAsInTheLightDesign()
     {
+        QFETCH(QString, style);
         QFETCH(QString, window);
         QFETCH(QString, control);
         QFETCH(bool, discounted);
-        double seen[2] = {0, 0};
-        const QPalette desktops[2] = {m_standard, darkDesktop(m_standard)};
-        for (int i = 0; i < 2; ++i) {
-            QApplication::setPalette(desktops[i]);
+        const auto seen = [&](double& contrast) {
             Scene scene(discounted);
             QWidget* shown = scene.window(window);
             const QRect area = scene.textArea(shown, control);
             QVERIFY2(!area.isEmpty(), qPrintable(control + u" not found"_s));
-            seen[i] = textContrast(shown->grab().toImage().copy(area));
+            contrast = textContrast(shown->grab().toImage().copy(area));
+        };
+        const QString key = window + u' ' + control + (discounted ? u" discounted"_s : QString());
+        if (!m_light.contains(key)) {
+            double light = 0;
+            seen(light);
+            if (QTest::currentTestFailed())
+                return;
+            m_light.insert(key, light);
         }
-        QVERIFY2(seen[0] > 1.5, qPrintable(QStringLiteral("no text seen on a standard desktop (%1)").arg(seen[0])));
-        QVERIFY2(seen[1] >= seen[0] - 0.01,
-                 qPrintable(QStringLiteral("contrast %1 on a dark desktop, %2 on a standard one").arg(seen[1]).arg(seen[0])));
+        const double light = m_light.value(key);
+        QVERIFY2(light > 1.5, qPrintable(QStringLiteral("no text seen in the light design (%1)").arg(light)));
+        for (const bool dark : {false, true}) {
+            useStyle(style, dark);
+            double contrast = 0;
+            seen(contrast);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY2(contrast >= light - 0.01,
+                     qPrintable(QStringLiteral("contrast %1 with %2 colours, %3 in the light design")
+                                    .arg(contrast)
+                                    .arg(dark ? u"dark"_s : u"the style's own"_s)
+                                    .arg(light)));
+        }
+    }
+
+    // Check boxes are square boxes in every style and scheme: their corners
+    // are drawn, a clear box is light inside, a ticked one carries a dark mark.
+    void checkBoxesAreSquareBoxes_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<bool>("dark");
+        for (const QString& style : QStyleFactory::keys()) {
+            for (const bool dark : {false, true})
+                QTest::addRow("%s, %s", qPrintable(style), dark ? "dark" : "own colours") << style << dark;
+        }
+        // clang-format on
+    }
+    void checkBoxesAreSquareBoxes()
+    {
+        QFETCH(QString, style);
+        QFETCH(bool, dark);
+        useStyle(style, dark);
+        Scene scene(false); // Roof and Hood ticked
+        Form2& main = scene.forms.form2();
+        for (QCheckBox* box : {main.controls().bagaznik, main.controls().dach}) {
+            QStyleOptionButton option;
+            option.initFrom(box);
+            const QRect square = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+            const QImage image = box->grab().toImage();
+            const QRgb ground = image.pixel(square.center()); // inside, between the strokes of a tick
+            const auto inked = [&](int x, int y) {
+                // Within a pixel of the corner, something stands out from the white inside.
+                for (int dy = 0; dy <= 1; ++dy) {
+                    for (int dx = 0; dx <= 1; ++dx) {
+                        const QPoint p(x + (x == square.left() ? dx : -dx), y + (y == square.top() ? dy : -dy));
+                        if (contrast(image.pixel(p), qRgb(255, 255, 255)) >= 1.3)
+                            return true;
+                    }
+                }
+                return false;
+            };
+            for (const QPoint corner : {square.topLeft(), square.topRight(), square.bottomLeft(), square.bottomRight()})
+                QVERIFY2(inked(corner.x(), corner.y()),
+                         qPrintable(QStringLiteral("%1: no corner drawn at %2,%3 of its box at %4,%5 %6x%7")
+                                        .arg(box->objectName())
+                                        .arg(corner.x())
+                                        .arg(corner.y())
+                                        .arg(square.x())
+                                        .arg(square.y())
+                                        .arg(square.width())
+                                        .arg(square.height())));
+            double darkest = 1.0;
+            const QRect inside = square.adjusted(2, 2, -2, -2);
+            for (int y = inside.top(); y <= inside.bottom(); ++y) {
+                for (int x = inside.left(); x <= inside.right(); ++x)
+                    darkest = std::max(darkest, contrast(image.pixel(x, y), qRgb(255, 255, 255)));
+            }
+            if (box->isChecked())
+                QVERIFY2(darkest >= 4.5,
+                         qPrintable(QStringLiteral("%1: tick at contrast %2").arg(box->objectName()).arg(darkest)));
+            else
+                QVERIFY2(
+                    darkest < 1.3 && contrast(ground, qRgb(255, 255, 255)) < 1.3,
+                    qPrintable(
+                        QStringLiteral("%1: clear box not light inside (%2)").arg(box->objectName()).arg(darkest)));
+        }
     }
 
     void controlsSitWhereTheFormsPutThem_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("control");
         QTest::addColumn<QRect>("twips");
@@ -231,6 +435,7 @@ private slots:
             QTest::addRow("%s %s", place.window, place.control)
                 << place.window << place.control << QRect(place.left, place.top, place.width, place.height);
         }
+        // clang-format on
     }
     void controlsSitWhereTheFormsPutThem()
     {
@@ -260,12 +465,14 @@ private slots:
 
     void clientAreasHaveTheFormsSize_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("window");
         QTest::addColumn<QSize>("twips");
         QTest::newRow("Form1") << "Form1" << QSize(10710, 1665);
         QTest::newRow("Form2") << "Form2" << QSize(11025, 8865);
         QTest::newRow("Form3") << "Form3" << QSize(3540, 1770);
         QTest::newRow("Form4") << "Form4" << QSize(5025, 4500);
+        // clang-format on
     }
     void clientAreasHaveTheFormsSize()
     {
@@ -282,6 +489,7 @@ private slots:
     // A picture whose drawing cannot be read would show an empty pane.
     void everyPictureShowsItsDrawing_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("picture");
         Scene scene(false);
@@ -289,6 +497,7 @@ private slots:
             for (const platform::Picture* picture : scene.window(QLatin1String(window))->findChildren<platform::Picture*>())
                 QTest::addRow("%s %s", window, qPrintable(picture->objectName())) << window << picture->objectName();
         }
+        // clang-format on
     }
     void everyPictureShowsItsDrawing()
     {
@@ -332,11 +541,133 @@ private slots:
         }
     }
 
+    // On every screen from 800 x 600 up, at every scale from 100 % to 200 %
+    // (the whole program scaled, the screen scaled, or a desktop set to a
+    // higher resolution), every window fits the screen's available area and
+    // every control can be reached; where the design fits, it is kept.
+    void windowsFitTheScreen_data()
+    {
+        // clang-format off
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QString>("setting"); // how the scale is set
+        QTest::addColumn<qreal>("factor");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QSize>("design"); // the client area as designed
+        // clang-format off
+        const std::pair<const char*, QSize> windows[] = {
+            {"Form1", {714, 111}}, {"Form2", {735, 591}}, {"Form3", {236, 118}}, {"Form4", {335, 300}}};
+        const std::pair<const char*, qreal> settings[] = {
+            {"QT_SCALE_FACTOR", 1.0},         {"QT_SCALE_FACTOR", 1.25}, {"QT_SCALE_FACTOR", 1.5},
+            {"QT_SCALE_FACTOR", 2.0},         {"QT_SCREEN_SCALE_FACTORS", 1.5}, {"QT_SCREEN_SCALE_FACTORS", 2.0},
+            {"logical DPI", 1.5},             {"logical DPI", 2.0},
+        };
+        // clang-format on
+        for (const QSize screen : {QSize(800, 600), QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080)}) {
+            for (const auto& [setting, factor] : settings) {
+                for (const auto& [window, design] : windows) {
+                    QTest::addRow("%dx%d, %s %g, %s", screen.width(), screen.height(), setting, factor, window)
+                        << screen << QString::fromLatin1(setting) << factor << QString::fromLatin1(window) << design;
+                }
+            }
+        }
+        // clang-format on
+    }
+    void windowsFitTheScreen()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QString, setting);
+        QFETCH(qreal, factor);
+        QFETCH(QString, window);
+        QFETCH(QSize, design);
+        const QString key = u"%1x%2 %3 %4"_s.arg(screen.width()).arg(screen.height()).arg(setting).arg(factor);
+        if (!m_fits.contains(key)) {
+            QTemporaryDir scratch;
+            QVERIFY(scratch.isValid());
+            const int dpi = setting == u"logical DPI"_s ? qRound(96 * factor) : 96;
+            QFile config(scratch.filePath(u"screen.json"_s));
+            QVERIFY(config.open(QIODevice::WriteOnly));
+            config.write(u"{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, \"width\": %1, \"height\": %2, "
+                         "\"logicalDpi\": %3, \"logicalBaseDpi\": 96}]}"_s.arg(screen.width())
+                             .arg(screen.height())
+                             .arg(dpi)
+                             .toUtf8());
+            config.close();
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.remove(u"QT_SCALE_FACTOR"_s);
+            environment.remove(u"QT_SCREEN_SCALE_FACTORS"_s);
+            environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen:configfile="_s + config.fileName());
+            if (setting.startsWith(u"QT_"_s))
+                environment.insert(setting, QString::number(factor));
+            QProcess program;
+            program.setProcessEnvironment(environment);
+            program.start(QCoreApplication::applicationFilePath(), {u"--fit"_s});
+            QVERIFY2(program.waitForFinished(60000), "the windows were not shown within a minute");
+            QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
+                     program.readAllStandardError().constData());
+            m_fits.insert(key, QString::fromUtf8(program.readAllStandardOutput()));
+        }
+        QStringList seen;
+        for (const QString& line : m_fits.value(key).split(u'\n')) {
+            if (line.startsWith(window + u'\t'))
+                seen = line.split(u'\t');
+        }
+        QVERIFY2(seen.size() == 3, qPrintable(u"no report on "_s + window + u": "_s + m_fits.value(key)));
+        QVERIFY2(seen[1] == u"fits"_s, qPrintable(seen[1]));
+        // 100 % on a screen of 1024 x 768 or more holds every window as designed.
+        if (factor == 1.0 && screen.height() >= 768)
+            QCOMPARE(seen[2], u"%1x%2"_s.arg(design.width()).arg(design.height()));
+    }
+
+    // The icon spells the shop's initials as the letter tiles do: each of its
+    // letters, drawn to the size of the tile's, covers the same pixels.
+    void theIconSpellsTheTilesLetters_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("letter");
+        QTest::addColumn<QString>("tile");
+        QTest::newRow("A") << u"A"_s << u":/pictures/tile_a.svg"_s;
+        QTest::newRow("S") << u"S"_s << u":/pictures/tile_s.svg"_s;
+        QTest::newRow("D") << u"D"_s << u":/pictures/tile_d.svg"_s;
+        // clang-format on
+    }
+    void theIconSpellsTheTilesLetters()
+    {
+        QFETCH(QString, letter);
+        QFETCH(QString, tile);
+        QSvgRenderer icon(u":/icons/org.example.dralewin.cennik.svg"_s);
+        QSvgRenderer tiles(tile);
+        QVERIFY2(icon.elementExists(letter), qPrintable(u"the icon has no letter "_s + letter));
+        QVERIFY2(tiles.elementExists(u"letter"_s), qPrintable(tile + u" has no letter"_s));
+        const auto drawn = [](QSvgRenderer& drawing, const QString& element) {
+            QImage image(82, 122, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            drawing.render(&painter, element, QRectF(1, 1, 80, 120));
+            return image;
+        };
+        const QImage inIcon = drawn(icon, letter);
+        const QImage onTile = drawn(tiles, u"letter"_s);
+        int inked = 0;
+        int differing = 0;
+        for (int y = 0; y < inIcon.height(); ++y) {
+            for (int x = 0; x < inIcon.width(); ++x) {
+                const bool a = qAlpha(inIcon.pixel(x, y)) > 127;
+                const bool b = qAlpha(onTile.pixel(x, y)) > 127;
+                inked += b;
+                differing += a != b;
+            }
+        }
+        QVERIFY2(inked > 0, "the tile's letter was not drawn");
+        QVERIFY2(differing * 50 <= inked,
+                 qPrintable(QStringLiteral("%1 of the tile's %2 letter pixels differ").arg(differing).arg(inked)));
+    }
+
     // A caption fits when its width in the box's font is no more than the
     // room the style leaves beside the box; one that does not has its full
     // text as a tooltip. The narrow face lets all but these fit.
     void captionsFitOrShowWholeAsATooltip_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QStringList>("cut");
         QTest::newRow("Polish") << visit::polish
@@ -344,6 +675,7 @@ private slots:
                                                u"Lakierowanie całego samochodu"_s};
         QTest::newRow("English") << visit::english << QStringList{};
         QTest::newRow("German") << visit::german << QStringList{u"Kofferklappe"_s};
+        // clang-format on
     }
     void captionsFitOrShowWholeAsATooltip()
     {
@@ -369,5 +701,17 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLook)
+int main(int argc, char* argv[])
+{
+    // Run again by windowsFitTheScreen, on a screen of a given size and scale.
+    if (argc > 1 && qstrcmp(argv[1], "--fit") == 0) {
+        QApplication app(argc, argv);
+        return reportFit();
+    }
+    QApplication app(argc, argv);
+    QApplication::setAttribute(Qt::AA_Use96Dpi, true);
+    TestLook test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_look.moc"

@@ -1,9 +1,9 @@
 #include "boxes.h"
 #include "discount/form4.h"
+#include "home.h"
 #include "openwatch.h"
 #include "output/estimatefile.h"
 #include "output/form3.h"
-#include "home.h"
 #include "scripteddesktop.h"
 #include "visit.h"
 
@@ -89,6 +89,7 @@ private slots:
 
     void pastedLineBreaksAreDropped_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("kept");
@@ -98,6 +99,7 @@ private slots:
             QTest::addRow("%s, breaks inside", field) << field << "Dra\r\nle\nwin\r" << "Dralewin";
             QTest::addRow("%s, Unicode line separator", field) << field << QString::fromUtf16(u"Dra\u2028lewin") << "Dralewin";
         }
+        // clang-format on
     }
     void pastedLineBreaksAreDropped()
     {
@@ -133,9 +135,11 @@ private slots:
 
     void markupInTheFirstNameIsShownAsTyped_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("name"); // %1: a picture file
         QTest::newRow("bold and ampersand") << "<b>Ewa</b> & Ola";
         QTest::newRow("picture") << "<img src=\"%1\">";
+        // clang-format on
     }
     void markupInTheFirstNameIsShownAsTyped()
     {
@@ -159,9 +163,11 @@ private slots:
 
     void markupInAFailingPathIsShownAsTyped_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("rest"); // %1: a picture file
         QTest::newRow("bold") << "\\<b>nowy<\\b>\\kosztorys";
         QTest::newRow("picture") << "\\<img src=\"%1\">\\kosztorys";
+        // clang-format on
     }
     void markupInAFailingPathIsShownAsTyped()
     {

@@ -2,8 +2,8 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
-#include <QLabel>
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 
 BoxAnswerer::BoxAnswerer(QList<Answer> answers)
@@ -32,6 +32,15 @@ void BoxAnswerer::answer()
             captions << shown->text();
     }
     buttonTexts << captions;
+    QStringList found;
+    QAccessibleInterface* whole = QAccessible::queryAccessibleInterface(box);
+    for (int i = 0; whole && i < whole->childCount(); ++i) {
+        QAccessibleInterface* child = whole->child(i);
+        if (child && child->role() == QAccessible::Graphic && !child->state().invisible)
+            found << child->text(QAccessible::Name);
+    }
+    pictures << found;
+    frames << box->frameGeometry();
     if (next.key)
         QTest::keyClick(box, static_cast<Qt::Key>(next.key));
     else if (QAbstractButton* button = box->button(next.button))

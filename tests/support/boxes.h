@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
+#include <QRect>
 #include <QStringList>
 #include <QTimer>
 
@@ -21,11 +22,13 @@ public:
 
     explicit BoxAnswerer(QList<Answer> answers);
 
-    QStringList texts;  // the prompts of the boxes answered, in order
-    QStringList shown;  // the same as the boxes show them, and a screen reader reads them
-    QStringList titles; // their captions
+    QStringList texts;                           // the prompts of the boxes answered, in order
+    QStringList shown;                           // the same as the boxes show them, and a screen reader reads them
+    QStringList titles;                          // their captions
     QList<QMessageBox::StandardButtons> buttons; // the buttons each offered
-    QList<QStringList> buttonTexts;               // and their captions
+    QList<QStringList> buttonTexts;              // and their captions
+    QList<QStringList> pictures;                 // what a screen reader calls each picture it finds in the box
+    QList<QRect> frames;                         // where each box was, frame and all
 
     bool done() const { return m_answers.isEmpty(); }
 

@@ -10,9 +10,9 @@
 // a fixed clock and an end of program that is only noted.
 class ScriptedDesktop : public platform::Desktop {
 public:
-    QStringList told;   // prompts of OK boxes
-    QStringList warned; // prompts of failure boxes
-    QStringList asked;  // prompts of Yes/No boxes
+    QStringList told;    // prompts of OK boxes
+    QStringList warned;  // prompts of failure boxes
+    QStringList asked;   // prompts of Yes/No boxes
     QList<bool> answers; // the next Yes/No answers, true for Yes
     QDateTime clock{QDate(2026, 12, 13), QTime(9, 5)};
     bool ended = false;

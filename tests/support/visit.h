@@ -1,10 +1,10 @@
 #pragma once
 
-#include "startup/forms.h"
 #include "discount/form4.h"
 #include "output/form3.h"
 #include "pricelist/form2.h"
 #include "startup/form1.h"
+#include "startup/forms.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -15,8 +15,7 @@ namespace visit {
 
 // The window's control of that kind and name. When there is none the test
 // fails, naming it, and the caller is given null to return on.
-template <typename T>
-T* named(const QObject& window, const QString& name)
+template <typename T> T* named(const QObject& window, const QString& name)
 {
     T* found = window.findChild<T*>(name);
     if (!found) {
@@ -38,10 +37,10 @@ inline QWidget* window(Forms& forms, const QString& name)
     return nullptr;
 }
 
-// The flag buttons of the start window by language.
-inline const char* polish = "Option3";
-inline const char* english = "Option1";
-inline const char* german = "Option2";
+// The flag buttons of the start window by language, from its own table.
+inline const char* polish = Form1::flag(platform::Language::Polish).buttonName;
+inline const char* english = Form1::flag(platform::Language::English).buttonName;
+inline const char* german = Form1::flag(platform::Language::German).buttonName;
 
 // A click on the box itself, as a user ticks it (the caption may be short).
 inline void tick(QCheckBox* box)

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/printer.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QPainter;
+class QWidget;
+
+namespace platform {
+
+namespace printing {
+class Channel;
+struct Paper;
+} // namespace printing
+
+// One estimate on its way to the default printer. The conversation with the
+// print service runs on a thread of its own, so the windows keep repainting;
+// while the job is being handed over, every window is disabled under a busy
+// cursor, so that no command can start meanwhile, and a request to close a
+// window is taken once the handing over is done. The job tells by signals
+// what became of it, then deletes itself.
+class PrintJob : public QObject {
+    Q_OBJECT
+
+public:
+    // Paints the page; the painter's device has the printer's default paper.
+    using Draw = std::function<void(QPainter&)>;
+
+    // How long the print service may take to take the job, whatever it does:
+    // after that the user hears that it is not answering.
+    static constexpr int patienceMs = 10'000;
+
+    PrintJob(const QString& title, Draw draw, QObject* parent = nullptr);
+    ~PrintJob() override;
+
+    // Starts handing the page over and returns at once. `submitted` follows,
+    // within the patience; when the job was taken it is followed on the
+    // printer, and `failed` comes if it does not complete there.
+    void start();
+
+    // True from start() until `submitted`.
+    bool isSubmitting() const { return m_submitting; }
+
+signals:
+    // What became of the handing over: taken (Printed, or Held by a paused
+    // printer), or not, and why.
+    void submitted(const platform::PrintResult& result);
+    // A job the print service took was stopped, aborted or cancelled on the
+    // printer, with the printer's reason.
+    void failed(const platform::PrintResult& result);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class printing::Channel;
+
+    // From the thread that talks to the print service.
+    void paperKnown(const printing::Paper& paper);
+    void workerSubmitted(const PrintResult& result);
+    void workerFailed(const PrintResult& result);
+    void workerDone();
+
+    void deadlinePassed();
+    // Ends the handing over: the windows back, the outcome told, the close
+    // requests held meanwhile taken.
+    void finishSubmission(const PrintResult& result);
+    void holdWindows();
+    void releaseWindows();
+
+    QString m_title;
+    Draw m_draw;
+    QTimer m_timer;
+    bool m_submitting = false;
+    std::shared_ptr<printing::Channel> m_channel;
+    bool m_followed = false; // the job was taken and is being followed
+    QList<QPointer<QWidget>> m_disabledWindows;
+    QList<QPointer<QAction>> m_disabledActions;
+    QList<QPointer<QWidget>> m_closeRequests;
+};
+
+} // namespace platform
