@@ -11,8 +11,9 @@ endforeach()
 install(FILES "${qt_prefix}/plugins/platforms/qwindows.dll" DESTINATION plugins/platforms)
 install(FILES "${qt_prefix}/plugins/styles/qwindowsvistastyle.dll" DESTINATION plugins/styles)
 # Qt finds its plugins and translations in the program's folder.
-file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/qt.conf" "[Paths]\nPrefix = .\nPlugins = plugins\nTranslations = translations\n")
-install(FILES "${CMAKE_CURRENT_BINARY_DIR}/qt.conf" DESTINATION .)
+# (Not beside the built programs, which the tests run against Qt's own folder.)
+file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/installed/qt.conf" "[Paths]\nPrefix = .\nPlugins = plugins\nTranslations = translations\n")
+install(FILES "${CMAKE_CURRENT_BINARY_DIR}/installed/qt.conf" DESTINATION .)
 
 # The compiler's own runtime, which the program and Qt need.
 foreach(library libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll)

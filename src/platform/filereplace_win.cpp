@@ -77,6 +77,17 @@ ReplaceResult replaceFile(const QString& path, const QByteArray& bytes)
         }
     }
 
+    // A file another program holds open without sharing it, or one that may
+    // not be written, is told before anything is written beside it: a
+    // replace that fails on it may leave a file of its own behind.
+    if (exists) {
+        const Handle writable(CreateFileW(file.c_str(), GENERIC_WRITE | DELETE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!writable.valid())
+            return {Outcome::Failed, windowsErrorText(GetLastError())};
+    }
+
     // The new content under a name of its own in the same folder.
     const QString folder = QFileInfo(QString::fromStdWString(file)).absolutePath();
     std::wstring temporary;

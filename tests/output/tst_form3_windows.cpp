@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <windows.h>
@@ -155,10 +156,13 @@ private slots:
 
     void failuresAreToldInWindowsWordsAndLoseNothing_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("name"); // in the temporary folder; "missing drive" has its own
         QTest::newRow("missing drive") << QString();
         QTest::newRow("missing folder") << u"brak\\kosztorys"_s;
         QTest::newRow("read-only file") << u"tylko"_s;
+        QTest::newRow("file open in another program") << u"otwarty"_s;
+        // clang-format on
     }
     void failuresAreToldInWindowsWordsAndLoseNothing()
     {
@@ -172,31 +176,46 @@ private slots:
             typedRest = u"\\kosztorys"_s;
         }
         const QString path = typedDrive + typedRest + u".txt"_s;
+        const std::wstring native = QDir::toNativeSeparators(file(name)).toStdWString();
         const QByteArray old = "the old quote";
-        if (name == u"tylko"_s) {
+        const bool existing = name == u"tylko"_s || name == u"otwarty"_s;
+        if (existing)
             QVERIFY(writeBytes(file(name), old));
-            QVERIFY(SetFileAttributesW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(file(name)).utf16()),
-                                       FILE_ATTRIBUTE_READONLY));
+        if (name == u"tylko"_s)
+            QVERIFY(SetFileAttributesW(native.c_str(), FILE_ATTRIBUTE_READONLY));
+        // Held open, and shared with no one, as an office program holds its document.
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (name == u"otwarty"_s) {
+            held = CreateFileW(native.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            QVERIFY(held != INVALID_HANDLE_VALUE);
         }
+        const auto release = qScopeGuard([&] {
+            if (held != INVALID_HANDLE_VALUE)
+                CloseHandle(held);
+            SetFileAttributesW(native.c_str(), FILE_ATTRIBUTE_NORMAL);
+        });
+        const QString refusal = windowsRefusal(path);
+        if (refusal.isEmpty())
+            QSKIP("this user may write there all the same (Wine run by root ignores read-only files)");
 
         Visit visit(visit::german);
         visit.saveAs(typedDrive, typedRest);
 
         // Windows' own words for that very failure follow the message.
-        const QString refusal = windowsRefusal(path);
-        QVERIFY(!refusal.isEmpty());
         QCOMPARE(visit.desktop.warned,
                  QStringList{u"Die Datei %1 konnte nicht gespeichert werden:\n%2"_s.arg(path, refusal)});
         QVERIFY(visit.forms.form3().isVisible());
         QCOMPARE(visit.forms.form3().controls().txtdysk->text(), typedRest);
-        if (name == u"tylko"_s) {
-            QCOMPARE(fileBytes(file(name)), old);
-            SetFileAttributesW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(file(name)).utf16()),
-                               FILE_ATTRIBUTE_NORMAL);
+        if (held != INVALID_HANDLE_VALUE) {
+            CloseHandle(held);
+            held = INVALID_HANDLE_VALUE;
         }
+        if (existing)
+            QCOMPARE(fileBytes(file(name)), old);
         // Nothing half-written is left beside it.
-        QCOMPARE(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
-                 name == u"tylko"_s ? QStringList{u"tylko.txt"_s} : QStringList{});
+        SetFileAttributesW(native.c_str(), FILE_ATTRIBUTE_NORMAL);
+        const QStringList left = QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        QVERIFY2(left == (existing ? QStringList{name + u".txt"_s} : QStringList{}), qPrintable(left.join(u", "_s)));
     }
 
     void aFolderOrADeviceOfThatNameIsLeftAlone_data()

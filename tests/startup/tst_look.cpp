@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontInfo>
+#include <QDir>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QMenuBar>
@@ -216,7 +217,14 @@ QString fitProblem(QWidget* window)
         QImage drawn = canvas();
         {
             QPainter painter(&drawn);
+#ifdef Q_OS_WIN
+            // The drawing made at build time for this scale, where it is shown.
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QRectF(QPointF(0, 0), picture->size()),
+                              QImage(platform::drawnPicture(picture->source(), ratio)));
+#else
             QSvgRenderer(picture->source()).render(&painter, QRectF(QPointF(0, 0), picture->size()));
+#endif
         }
         // Where the drawing covers its ground (elsewhere the window's shows).
         qsizetype covered = 0;
@@ -581,10 +589,12 @@ private slots:
         QFETCH(QSize, design);
         const QString key = u"%1x%2 %3 %4"_s.arg(screen.width()).arg(screen.height()).arg(setting).arg(factor);
         if (!m_fits.contains(key)) {
-            QTemporaryDir scratch;
+            // In the working folder, named from there: the platform's
+            // arguments are separated by colons, as a drive letter is.
+            QTemporaryDir scratch(u"screenXXXXXX"_s);
             QVERIFY(scratch.isValid());
             const int dpi = setting == u"logical DPI"_s ? qRound(96 * factor) : 96;
-            QFile config(scratch.filePath(u"screen.json"_s));
+            QFile config(QDir::current().relativeFilePath(scratch.filePath(u"screen.json"_s)));
             QVERIFY(config.open(QIODevice::WriteOnly));
             config.write(u"{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, \"width\": %1, \"height\": %2, "
                          "\"logicalDpi\": %3, \"logicalBaseDpi\": 96}]}"_s.arg(screen.width())
@@ -600,7 +610,8 @@ private slots:
                 environment.insert(setting, QString::number(factor));
             QProcess program;
             program.setProcessEnvironment(environment);
-            program.start(QCoreApplication::applicationFilePath(), {u"--fit"_s});
+            // As text: lines end in LF whatever the system ends them with.
+            program.start(QCoreApplication::applicationFilePath(), {u"--fit"_s}, QIODevice::ReadOnly | QIODevice::Text);
             QVERIFY2(program.waitForFinished(60000), "the windows were not shown within a minute");
             QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
                      program.readAllStandardError().constData());
@@ -634,6 +645,9 @@ private slots:
     {
         QFETCH(QString, letter);
         QFETCH(QString, tile);
+#ifdef Q_OS_WIN
+        QSKIP("the drawings' sources are read where there is SVG support");
+#else
         QSvgRenderer icon(u":/icons/org.example.dralewin.cennik.svg"_s);
         QSvgRenderer tiles(tile);
         QVERIFY2(icon.elementExists(letter), qPrintable(u"the icon has no letter "_s + letter));
@@ -660,6 +674,7 @@ private slots:
         QVERIFY2(inked > 0, "the tile's letter was not drawn");
         QVERIFY2(differing * 50 <= inked,
                  qPrintable(QStringLiteral("%1 of the tile's %2 letter pixels differ").arg(differing).arg(inked)));
+#endif
     }
 
     // A caption fits when its width in the box's font is no more than the
