@@ -44,9 +44,8 @@ public:
     // True when the printer is paused: it takes jobs and keeps them.
     bool paused() const
     {
-        const std::vector<BYTE> info = query([this](BYTE* buffer, DWORD size, DWORD* needed) {
-            return GetPrinterW(m_handle, 2, buffer, size, needed);
-        });
+        const std::vector<BYTE> info = query(
+            [this](BYTE* buffer, DWORD size, DWORD* needed) { return GetPrinterW(m_handle, 2, buffer, size, needed); });
         return !info.empty() && (reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->Status & PRINTER_STATUS_PAUSED);
     }
 
@@ -84,8 +83,8 @@ public:
             return {true, {}};
         if (job->Status & (JOB_STATUS_DELETING | JOB_STATUS_DELETED))
             return {true, PrintResult{Outcome::Cancelled, words}};
-        constexpr DWORD stopped = JOB_STATUS_ERROR | JOB_STATUS_OFFLINE | JOB_STATUS_PAPEROUT
-            | JOB_STATUS_BLOCKED_DEVQ | JOB_STATUS_USER_INTERVENTION;
+        constexpr DWORD stopped = JOB_STATUS_ERROR | JOB_STATUS_OFFLINE | JOB_STATUS_PAPEROUT | JOB_STATUS_BLOCKED_DEVQ
+            | JOB_STATUS_USER_INTERVENTION;
         if (job->Status & stopped)
             return {false, PrintResult{Outcome::Stopped, words}};
         return {};
@@ -95,8 +94,7 @@ public:
 
 private:
     // The spooler's two-call pattern: ask the size, then the data.
-    template<typename Call>
-    static std::vector<BYTE> query(Call call)
+    template <typename Call> static std::vector<BYTE> query(Call call)
     {
         DWORD needed = 0;
         call(nullptr, 0, &needed);

@@ -6,9 +6,9 @@
 #include "visit.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFontInfo>
-#include <QDir>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QMenuBar>
@@ -517,7 +517,8 @@ private slots:
             return;
 #ifdef Q_OS_WIN
         // Drawn at build time: the drawing for the plain scale is there.
-        QVERIFY2(!platform::drawnPicture(shown->source(), 1).isEmpty(), qPrintable(shown->source() + u" was not drawn"_s));
+        QVERIFY2(!platform::drawnPicture(shown->source(), 1).isEmpty(),
+                 qPrintable(shown->source() + u" was not drawn"_s));
 #else
         QSvgRenderer drawing(shown->source());
         QVERIFY2(drawing.isValid(), qPrintable(shown->source() + u" cannot be read"_s));
