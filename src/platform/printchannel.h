@@ -93,6 +93,6 @@ bool printingInstalled();
 // for a print path that draws on the printer itself (Windows); one that sends
 // PDF asks the job's side for the document through the channel instead.
 void startWorker(std::shared_ptr<Channel> channel, const std::string& title, Clock::time_point deadline,
-                 std::function<void(QPainter&)> draw);
+                 const std::function<void(QPainter&)>& draw);
 
 } // namespace platform::printing

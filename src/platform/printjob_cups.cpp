@@ -528,7 +528,7 @@ bool printingInstalled()
 }
 
 void startWorker(std::shared_ptr<Channel> channel, const std::string& title, Clock::time_point deadline,
-                 std::function<void(QPainter&)> /*draw: the page goes as PDF, asked for on the channel*/)
+                 const std::function<void(QPainter&)>& /*draw: the page goes as PDF, asked for on the channel*/)
 {
     // Detached: a worker still blocked in the library when the program ends
     // must not hold it up, and touches nothing of the program's but the

@@ -209,12 +209,12 @@ bool printingInstalled()
 }
 
 void startWorker(std::shared_ptr<Channel> channel, const std::string& title, Clock::time_point /*deadline*/,
-                 std::function<void(QPainter&)> draw)
+                 const std::function<void(QPainter&)>& draw)
 {
     // Detached: a worker still blocked in the spooler when the program ends
     // must not hold it up, and touches nothing of the program's but the
     // channel it shares and its own copy of the page.
-    std::thread([channel = std::move(channel), title, draw = std::move(draw)]() mutable {
+    std::thread([channel = std::move(channel), title, draw]() mutable {
         Conversation(std::move(channel), title, std::move(draw)).run();
     }).detach();
 }
