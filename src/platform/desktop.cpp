@@ -82,6 +82,20 @@ void Desktop::endProgram()
     QCoreApplication::exit(0);
 }
 
+const char* noDisplayAdvice()
+{
+#ifdef Q_OS_WIN
+    return nullptr;
+#else
+    // Without a display Qt would abort with a long message; say it plainly.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return "cennik is a desktop program and needs a display: start it in a desktop session, "
+               "or under a virtual one with: xvfb-run -a cennik\n";
+    return nullptr;
+#endif
+}
+
 QString dateText(const QDateTime& moment)
 {
     return QLocale().toString(moment.date(), QLocale::ShortFormat);

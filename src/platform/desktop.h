@@ -28,6 +28,11 @@ public:
     virtual void endProgram();
 };
 
+// Where there is no display to show windows on (a Linux session without X11
+// or Wayland, and no platform chosen), what to tell the user; else null.
+// Windows always has its desktop.
+const char* noDisplayAdvice();
+
 // The date and the time in the locale's short formats.
 QString dateText(const QDateTime& moment);
 QString timeText(const QDateTime& moment);

@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QMainWindow>
@@ -22,17 +24,26 @@
 namespace platform {
 
 namespace {
+#ifdef Q_OS_WIN
+// Windows has the classic form font, but not the narrow face the captions
+// were fitted to on Linux: the program brings that face along in its
+// folder (fonts\), and names it, so that both look the same.
+constexpr QLatin1StringView formFamily("Liberation Sans Narrow");
+#else
+constexpr QLatin1StringView formFamily("MS Sans Serif");
+#endif
+
 // The classic form font, used by every control that names no font of its own.
 QFont formFont()
 {
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font(formFamily);
     font.setPointSizeF(8.25);
     return font;
 }
 
 QFont labelFont()
 {
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font(formFamily);
     font.setPointSizeF(9.75);
     font.setBold(true);
     return font;
@@ -72,6 +83,13 @@ void paintRole(QWidget* widget, QPalette::ColorRole role, const QColor& color)
 void useFormLook()
 {
     static const bool done = [] {
+#ifdef Q_OS_WIN
+        const QDir fonts(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
+        for (const QString& face : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files))
+            QFontDatabase::addApplicationFont(fonts.filePath(face));
+        // Should the face be missing, the nearest Windows has.
+        QFont::insertSubstitutions(formFamily, {QStringLiteral("Arial Narrow"), QStringLiteral("Arial")});
+#endif
         // Narrow faces first: the classic form font is a narrow one, and the
         // job captions were fitted to it.
         QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
@@ -150,6 +168,20 @@ void explainCutCaptions(QWidget* window)
         const bool cut = QFontMetricsF(box->font()).horizontalAdvance(shown) > room.width();
         box->setToolTip(cut ? shown : QString());
     }
+}
+
+QIcon programIcon()
+{
+#ifdef Q_OS_WIN
+    // Drawn at build time at the sizes Windows shows (no QtSvg here).
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/cennik-%1.png").arg(size), QSize(size, size));
+    return icon;
+#else
+    return QIcon::fromTheme(QStringLiteral("org.example.dralewin.cennik"),
+                            QIcon(QStringLiteral(":/icons/org.example.dralewin.cennik.svg")));
+#endif
 }
 
 void removeControlBox(QWidget* window)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QIcon>
+
 class QWidget;
 
 namespace platform {
@@ -8,7 +10,8 @@ namespace platform {
 // run once the application exists and before the first window is built,
 // since fonts are looked up and styles taken only once:
 // - the fonts the forms name fall back on installed look-alikes, the classic
-//   form font on a narrow face, so that the captions fit their controls;
+//   form font on a narrow face, so that the captions fit their controls (on
+//   Windows, which lacks that face, the one shipped in the program's folder);
 // - check boxes and option buttons take the classic form's metrics in any
 //   style (see FormStyle), also in a style the application is given later;
 // - the controls' painted pictures stay out of Qt's picture cache. The
@@ -33,6 +36,10 @@ void dressWindow(QWidget* window);
 // Gives each check box of the window whose caption is cut off by its box the
 // full caption as a tooltip; the others none. Run again when captions change.
 void explainCutCaptions(QWidget* window);
+
+// The program's icon for its windows: the desktop's, where it is installed,
+// or the one built in.
+QIcon programIcon();
 
 // Removes the close, minimise and maximise buttons, keeping the title bar.
 void removeControlBox(QWidget* window);

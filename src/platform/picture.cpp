@@ -1,9 +1,12 @@
 #include "platform/picture.h"
 
+#include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <utility>
+#ifndef Q_OS_WIN
+#include <QSvgRenderer>
+#endif
 
 namespace platform {
 
@@ -19,8 +22,13 @@ void Picture::setSource(const QString& source)
     if (source == m_source)
         return;
     m_source = source;
+#ifdef Q_OS_WIN
+    m_drawnFile.clear();
+    m_drawn = QPixmap();
+#else
     delete m_renderer;
     m_renderer = nullptr;
+#endif
     update();
     emit sourceChanged();
 }
@@ -29,10 +37,42 @@ void Picture::paintEvent(QPaintEvent*)
 {
     if (m_source.isEmpty())
         return;
+    QPainter painter(this);
+#ifdef Q_OS_WIN
+    // The screen's scale may have changed since the last paint (another
+    // monitor): the drawing follows it.
+    const QString file = drawnPicture(m_source, devicePixelRatioF());
+    if (file != m_drawnFile) {
+        m_drawnFile = file;
+        m_drawn = QPixmap(file);
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(rect(), m_drawn);
+#else
     if (!m_renderer)
         m_renderer = new QSvgRenderer(m_source, this);
-    QPainter painter(this);
     m_renderer->render(&painter, QRectF(rect()));
+#endif
+}
+
+QString drawnPicture(const QString& source, qreal scale)
+{
+    static constexpr std::pair<qreal, QStringView> drawings[] = {
+        {1.0, u""}, {1.25, u"@1.25x"}, {1.5, u"@1.5x"}, {2.0, u"@2x"}};
+    const QStringView base = QStringView(source).chopped(source.endsWith(QLatin1String(".svg")) ? 4 : 0);
+    QString found;
+    for (const auto& [drawnScale, suffix] : drawings) {
+        QString file = base.toString();
+        file += suffix;
+        file += u".png";
+        if (!QFile::exists(file))
+            continue;
+        found = file;
+        // A scale of 1.2499999 is a scale of 1.25.
+        if (drawnScale >= scale - 1e-3)
+            break;
+    }
+    return found;
 }
 
 void Picture::mousePressEvent(QMouseEvent* event)

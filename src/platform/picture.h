@@ -2,6 +2,7 @@
 
 #include "platform/language.h"
 
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 #include <span>
@@ -12,8 +13,10 @@ class QSvgRenderer;
 namespace platform {
 
 // A picture from the program's resources, drawn from its vector source at
-// whatever size and display scale the window has, so it stays crisp. A click
-// on it (the left button pressed and let go over it) is told by clicked().
+// whatever size and display scale the window has, so it stays crisp. Where
+// there is no SVG support (Windows), it was drawn at build time at the usual
+// display scales, and the drawing made for the window's scale is shown. A
+// click on it (the left button pressed and let go over it) is told by clicked().
 class Picture : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString source READ source WRITE setSource NOTIFY sourceChanged)
@@ -38,7 +41,15 @@ private:
     QString m_source;
     bool m_pressed = false;
     QSvgRenderer* m_renderer = nullptr; // read on first paint, not at start
+    QString m_drawnFile;                // where there is no SVG support: the drawing shown
+    QPixmap m_drawn;
 };
+
+// Of the drawings made ahead from SOURCE.svg (SOURCE.png at the drawing's own
+// size, SOURCE@1.25x.png, SOURCE@1.5x.png, SOURCE@2x.png), the one for a
+// screen of the given scale: the smallest that is not smaller than the
+// screen needs, else the largest. Empty when there is none.
+QString drawnPicture(const QString& source, qreal scale);
 
 // What a drawing shows, in the three languages: a picture has no text of its
 // own for a screen reader to read.

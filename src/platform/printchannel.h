@@ -17,6 +17,8 @@
 // ever touches the other's objects. Each side holds the channel; the worker
 // may outlive the job's object (blocked in the print service's library when
 // the program ends), and then talks to no one.
+class QPainter;
+
 namespace platform {
 class PrintJob;
 }
@@ -80,13 +82,17 @@ private:
     std::optional<QByteArray> m_document;
 };
 
-// What each platform's print path gives; the Linux one talks to CUPS.
+// What each platform's print path gives; the Linux one talks to CUPS, the
+// Windows one to the Windows print spooler.
 
 // Readies the print service's library; false with nothing kept when it is
 // missing or incomplete, so the next print tries again.
 bool printingInstalled();
 // Starts the conversation for one job on a thread of its own, which ends by
-// itself; nothing waits for it.
-void startWorker(std::shared_ptr<Channel> channel, const std::string& title, Clock::time_point deadline);
+// itself; nothing waits for it. `draw` is the page's own copy of its drawing,
+// for a print path that draws on the printer itself (Windows); one that sends
+// PDF asks the job's side for the document through the channel instead.
+void startWorker(std::shared_ptr<Channel> channel, const std::string& title, Clock::time_point deadline,
+                 const std::function<void(QPainter&)>& draw);
 
 } // namespace platform::printing

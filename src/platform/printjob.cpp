@@ -144,7 +144,7 @@ void PrintJob::start()
     m_channel = std::make_shared<printing::Channel>(this);
     try {
         printing::startWorker(m_channel, m_title.toStdString(),
-                              printing::Clock::now() + std::chrono::milliseconds(patienceMs));
+                              printing::Clock::now() + std::chrono::milliseconds(patienceMs), m_draw);
     } catch (const std::system_error& error) { // no thread to be had
         m_channel->giveUp();
         finishSubmission({Outcome::NotPrepared, QString::fromLocal8Bit(error.what())});

@@ -210,8 +210,13 @@ private:
         // The default destination as `lp` finds it (LPDEST, PRINTER,
         // lpoptions, the server's), with the options saved for it.
         m_dest = m_cups.cupsGetNamedDest(m_http, nullptr, nullptr);
-        if (!m_dest)
+        if (!m_dest) {
+            // The library says "no default printer" also when its questions
+            // got no answer: asked again, a service that answers says so.
+            if (!m_passwordAsked && !serviceAnswers())
+                return tell({Outcome::NotAnswering, {}});
             return tell(failure(Outcome::NoPrinter, false));
+        }
         m_info = m_cups.cupsCopyDestInfo(m_http, m_dest);
         if (!m_info)
             return tell(failure(Outcome::Refused, true));
@@ -340,6 +345,14 @@ private:
             return nullptr;
         }
         return answer;
+    }
+
+    // Whether the print service answers at all, asked for its default
+    // printer: an answer that there is none is an answer.
+    bool serviceAnswers()
+    {
+        const Ipp answer(m_cups, m_cups.cupsDoRequest(m_http, m_cups.ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/"));
+        return bool(answer);
     }
 
     void addTarget(ipp_t* request, int job)
@@ -527,7 +540,8 @@ bool printingInstalled()
     return cupsLoaded != nullptr;
 }
 
-void startWorker(std::shared_ptr<Channel> channel, const std::string& title, Clock::time_point deadline)
+void startWorker(std::shared_ptr<Channel> channel, const std::string& title, Clock::time_point deadline,
+                 const std::function<void(QPainter&)>& /*draw: the page goes as PDF, asked for on the channel*/)
 {
     // Detached: a worker still blocked in the library when the program ends
     // must not hold it up, and touches nothing of the program's but the

@@ -8,7 +8,6 @@
 #include "startup/form1.h"
 
 #include <QGuiApplication>
-#include <QIcon>
 
 Forms::Forms(platform::Desktop& desktop)
     : m_desktop(desktop)
@@ -17,8 +16,7 @@ Forms::Forms(platform::Desktop& desktop)
     platform::useAccessibleControls();
     // Task bars and window switchers show the program's own icon: the
     // desktop's, where it is installed, or the one built in.
-    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.example.dralewin.cennik"),
-                                                    QIcon(QStringLiteral(":/icons/org.example.dralewin.cennik.svg"))));
+    QGuiApplication::setWindowIcon(platform::programIcon());
 }
 
 Forms::~Forms()

@@ -8,12 +8,8 @@
 
 int main(int argc, char* argv[])
 {
-    // Without a display Qt would abort with a long message; say it plainly.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        std::fputs("cennik is a desktop program and needs a display: start it in a desktop session, "
-                   "or under a virtual one with: xvfb-run -a cennik\n",
-                   stderr);
+    if (const char* advice = platform::noDisplayAdvice()) {
+        std::fputs(advice, stderr);
         return 1;
     }
 

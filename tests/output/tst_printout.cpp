@@ -459,6 +459,35 @@ private slots:
         QCOMPARE(desktop.warned.size(), 1);
     }
 
+    // A print service whose connection breaks off while the printer is
+    // looked up has not said that there is no printer.
+    void aBrokenOffLookupIsNotTakenForNoPrinter_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("mode"); // the proxy's (see stallproxy)
+        QTest::newRow("closed at once") << "drop 0";
+        QTest::newRow("closed amid the lookup") << "drop 300";
+        // clang-format on
+    }
+    void aBrokenOffLookupIsNotTakenForNoPrinter()
+    {
+        QFETCH(QString, mode);
+        QFile::remove(spoolerOutput());
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        Form2& main = visit::openMainWindow(forms, visit::english);
+        visit::total(main, {u"dach"_s});
+        setProxyMode(mode);
+
+        desktop.answers = {true};
+        main.controls().drukuj->trigger();
+        QVERIFY(waitForHandover(main, 15000));
+        QCOMPARE(desktop.warned, QStringList{u"The estimate was not printed: the print service is not answering."_s});
+        setProxyMode(u"pass"_s);
+        QVERIFY(waitForEmptyQueue());
+        QVERIFY(!QFile::exists(spoolerOutput()));
+    }
+
     // While the job is handed over nothing else can start: not a screen
     // reader's press on a button or a menu item, nor the close box, which is
     // taken once the user has been told.

@@ -6,6 +6,7 @@
 #include "visit.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -16,7 +17,9 @@
 #include <QScreen>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
+#ifndef Q_OS_WIN
 #include <QSvgRenderer>
+#endif
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -214,7 +217,14 @@ QString fitProblem(QWidget* window)
         QImage drawn = canvas();
         {
             QPainter painter(&drawn);
+#ifdef Q_OS_WIN
+            // The drawing made at build time for this scale, where it is shown.
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QRectF(QPointF(0, 0), picture->size()),
+                              QImage(platform::drawnPicture(picture->source(), ratio)));
+#else
             QSvgRenderer(picture->source()).render(&painter, QRectF(QPointF(0, 0), picture->size()));
+#endif
         }
         // Where the drawing covers its ground (elsewhere the window's shows).
         qsizetype covered = 0;
@@ -505,8 +515,14 @@ private slots:
         auto* shown = visit::named<platform::Picture>(*scene.window(window), picture);
         if (!shown)
             return;
+#ifdef Q_OS_WIN
+        // Drawn at build time: the drawing for the plain scale is there.
+        QVERIFY2(!platform::drawnPicture(shown->source(), 1).isEmpty(),
+                 qPrintable(shown->source() + u" was not drawn"_s));
+#else
         QSvgRenderer drawing(shown->source());
         QVERIFY2(drawing.isValid(), qPrintable(shown->source() + u" cannot be read"_s));
+#endif
         // Painted on a ground of a colour no drawing uses, it covers much of it.
         QImage image(shown->size(), QImage::Format_RGB32);
         image.fill(QColor(1, 2, 3));
@@ -574,10 +590,12 @@ private slots:
         QFETCH(QSize, design);
         const QString key = u"%1x%2 %3 %4"_s.arg(screen.width()).arg(screen.height()).arg(setting).arg(factor);
         if (!m_fits.contains(key)) {
-            QTemporaryDir scratch;
+            // In the working folder, named from there: the platform's
+            // arguments are separated by colons, as a drive letter is.
+            QTemporaryDir scratch(u"screenXXXXXX"_s);
             QVERIFY(scratch.isValid());
             const int dpi = setting == u"logical DPI"_s ? qRound(96 * factor) : 96;
-            QFile config(scratch.filePath(u"screen.json"_s));
+            QFile config(QDir::current().relativeFilePath(scratch.filePath(u"screen.json"_s)));
             QVERIFY(config.open(QIODevice::WriteOnly));
             config.write(u"{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, \"width\": %1, \"height\": %2, "
                          "\"logicalDpi\": %3, \"logicalBaseDpi\": 96}]}"_s.arg(screen.width())
@@ -593,7 +611,8 @@ private slots:
                 environment.insert(setting, QString::number(factor));
             QProcess program;
             program.setProcessEnvironment(environment);
-            program.start(QCoreApplication::applicationFilePath(), {u"--fit"_s});
+            // As text: lines end in LF whatever the system ends them with.
+            program.start(QCoreApplication::applicationFilePath(), {u"--fit"_s}, QIODevice::ReadOnly | QIODevice::Text);
             QVERIFY2(program.waitForFinished(60000), "the windows were not shown within a minute");
             QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
                      program.readAllStandardError().constData());
@@ -627,6 +646,9 @@ private slots:
     {
         QFETCH(QString, letter);
         QFETCH(QString, tile);
+#ifdef Q_OS_WIN
+        QSKIP("the drawings' sources are read where there is SVG support");
+#else
         QSvgRenderer icon(u":/icons/org.example.dralewin.cennik.svg"_s);
         QSvgRenderer tiles(tile);
         QVERIFY2(icon.elementExists(letter), qPrintable(u"the icon has no letter "_s + letter));
@@ -653,6 +675,7 @@ private slots:
         QVERIFY2(inked > 0, "the tile's letter was not drawn");
         QVERIFY2(differing * 50 <= inked,
                  qPrintable(QStringLiteral("%1 of the tile's %2 letter pixels differ").arg(differing).arg(inked)));
+#endif
     }
 
     // A caption fits when its width in the box's font is no more than the

@@ -1,0 +1,243 @@
+// Saving on Windows: drive letters are the drives, a file is replaced as
+// Windows does it, and a failure is told with Windows' own words while the
+// window stays with what was typed.
+#include "output/form3.h"
+#include "scripteddesktop.h"
+#include "visit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <windows.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QString windowsText(DWORD error)
+{
+    wchar_t* text = nullptr;
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const QString words = QString::fromWCharArray(text, int(length)).trimmed();
+    LocalFree(text);
+    return words;
+}
+
+// What Windows itself says when that file is opened for writing (the test
+// fails should it open).
+QString windowsRefusal(const QString& path)
+{
+    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+    const DWORD error = GetLastError();
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return {};
+    }
+    return windowsText(error);
+}
+
+// A drive letter of the save window's list that this machine does not have.
+QString missingDrive()
+{
+    const DWORD drives = GetLogicalDrives();
+    for (char letter = 'Q'; letter >= 'D'; --letter) {
+        if (!(drives & (1u << (letter - 'A'))))
+            return QString(QLatin1Char(letter)) + u':';
+    }
+    return {};
+}
+
+// A visit up to the main window with a total of 600.
+struct Visit {
+    ScriptedDesktop desktop;
+    Forms forms{desktop};
+    Form2& main;
+
+    explicit Visit(const char* flag)
+        : main(visit::openMainWindow(forms, flag))
+    {
+        visit::total(main, {u"dach"_s, u"maska"_s});
+        desktop.told.clear();
+    }
+
+    // File, Save; the drive and the path as typed, and the save button.
+    void saveAs(const QString& drive, const QString& rest)
+    {
+        main.controls().zapisz->trigger();
+        Ui::Form3& c = forms.form3().controls();
+        c.combo1->setEditText(drive);
+        c.txtdysk->setText(rest);
+        QTest::mouseClick(c.cmdzapisz, Qt::LeftButton);
+    }
+};
+} // namespace
+
+class TestForm3Windows : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_folder;
+
+    // The folder as the clerk types it: its drive, and the rest in Windows' form.
+    QString drive() const { return m_folder.path().left(2); }
+    QString rest(const QString& name) const { return QDir::toNativeSeparators(m_folder.path().mid(2)) + u'\\' + name; }
+    QString file(const QString& name) const { return m_folder.filePath(name + u".txt"_s); }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_folder.isValid());
+        QVERIFY(m_folder.path().at(1) == u':');
+    }
+    void cleanup()
+    {
+        QDir(m_folder.path()).removeRecursively();
+        QDir().mkpath(m_folder.path());
+    }
+
+    // The second save failed where a rename does not replace a file.
+    void savingAgainReplacesTheFileAndLeavesNothingElse()
+    {
+        Visit visit(visit::english);
+        visit.saveAs(drive(), rest(u"kosztorys"_s));
+        QVERIFY(fileBytes(file(u"kosztorys"_s)).contains("Total within benefit is 600 zlotys.\r\n"));
+        visit::total(visit.main, {u"dach"_s});
+        visit.saveAs(drive(), rest(u"kosztorys"_s));
+        visit.saveAs(drive(), rest(u"kosztorys"_s));
+
+        QCOMPARE(visit.desktop.warned, QStringList{});
+        const QByteArray bytes = fileBytes(file(u"kosztorys"_s));
+        QVERIFY2(bytes.contains("Total within benefit is 300 zlotys.\r\n"), bytes.constData());
+        QVERIFY(bytes.endsWith(".\r\n"));
+        QCOMPARE(bytes.count("\r\n"), 7);
+        QCOMPARE(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{u"kosztorys.txt"_s});
+        QVERIFY(!visit.forms.form3().isVisible());
+    }
+
+    void driveLettersAreTakenAsTheyAre_data()
+    {
+        QTest::addColumn<bool>("smallLetter");
+        QTest::addColumn<bool>("forwardSlashes");
+        QTest::newRow("C: and backslashes") << false << false;
+        QTest::newRow("c: small") << true << false;
+        QTest::newRow("forward slashes") << false << true;
+    }
+    void driveLettersAreTakenAsTheyAre()
+    {
+        QFETCH(bool, smallLetter);
+        QFETCH(bool, forwardSlashes);
+        QVERIFY(QDir(m_folder.path()).mkdir(u"oferty"_s));
+        QString typedDrive = smallLetter ? drive().toLower() : drive();
+        QString typedRest = rest(u"oferty\\maj"_s);
+        if (forwardSlashes)
+            typedRest.replace(u'\\', u'/');
+
+        Visit visit(visit::polish);
+        visit.saveAs(typedDrive, typedRest);
+        QCOMPARE(visit.desktop.warned, QStringList{});
+        QVERIFY(fileBytes(m_folder.filePath(u"oferty/maj.txt"_s)).startsWith("Elektroniczny cennik"));
+    }
+
+    void failuresAreToldInWindowsWordsAndLoseNothing_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("name"); // in the temporary folder; "missing drive" has its own
+        QTest::newRow("missing drive") << QString();
+        QTest::newRow("missing folder") << u"brak\\kosztorys"_s;
+        QTest::newRow("read-only file") << u"tylko"_s;
+        QTest::newRow("file open in another program") << u"otwarty"_s;
+        // clang-format on
+    }
+    void failuresAreToldInWindowsWordsAndLoseNothing()
+    {
+        QFETCH(QString, name);
+        QString typedDrive = drive();
+        QString typedRest = rest(name);
+        if (name.isEmpty()) {
+            typedDrive = missingDrive();
+            if (typedDrive.isEmpty())
+                QSKIP("every drive from D: to Q: is there");
+            typedRest = u"\\kosztorys"_s;
+        }
+        const QString path = typedDrive + typedRest + u".txt"_s;
+        const std::wstring native = QDir::toNativeSeparators(file(name)).toStdWString();
+        const QByteArray old = "the old quote";
+        const bool existing = name == u"tylko"_s || name == u"otwarty"_s;
+        if (existing)
+            QVERIFY(writeBytes(file(name), old));
+        if (name == u"tylko"_s)
+            QVERIFY(SetFileAttributesW(native.c_str(), FILE_ATTRIBUTE_READONLY));
+        // Held open, and shared with no one, as an office program holds its document.
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (name == u"otwarty"_s) {
+            held = CreateFileW(native.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            QVERIFY(held != INVALID_HANDLE_VALUE);
+        }
+        const auto release = qScopeGuard([&] {
+            if (held != INVALID_HANDLE_VALUE)
+                CloseHandle(held);
+            SetFileAttributesW(native.c_str(), FILE_ATTRIBUTE_NORMAL);
+        });
+        const QString refusal = windowsRefusal(path);
+        if (refusal.isEmpty())
+            QSKIP("this user may write there all the same (Wine run by root ignores read-only files)");
+
+        Visit visit(visit::german);
+        visit.saveAs(typedDrive, typedRest);
+
+        // Windows' own words for that very failure follow the message.
+        QCOMPARE(visit.desktop.warned,
+                 QStringList{u"Die Datei %1 konnte nicht gespeichert werden:\n%2"_s.arg(path, refusal)});
+        QVERIFY(visit.forms.form3().isVisible());
+        QCOMPARE(visit.forms.form3().controls().txtdysk->text(), typedRest);
+        if (held != INVALID_HANDLE_VALUE) {
+            CloseHandle(held);
+            held = INVALID_HANDLE_VALUE;
+        }
+        if (existing)
+            QCOMPARE(fileBytes(file(name)), old);
+        // Nothing half-written is left beside it.
+        SetFileAttributesW(native.c_str(), FILE_ATTRIBUTE_NORMAL);
+        const QStringList left = QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        QVERIFY2(left == (existing ? QStringList{name + u".txt"_s} : QStringList{}), qPrintable(left.join(u", "_s)));
+    }
+
+    void aFolderOrADeviceOfThatNameIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("folder") << u"teczka"_s;
+        QTest::newRow("device") << u"NUL"_s;
+    }
+    void aFolderOrADeviceOfThatNameIsLeftAlone()
+    {
+        QFETCH(QString, name);
+        // The save adds ".txt": a folder of that name, or a device.
+        if (name == u"teczka"_s)
+            QVERIFY(QDir(m_folder.path()).mkdir(u"teczka.txt"_s));
+        Visit visit(visit::english);
+        visit.saveAs(drive(), rest(name));
+        QCOMPARE(visit.desktop.warned.size(), 1);
+        QVERIFY2(visit.desktop.warned[0].endsWith(u"\nit is not a regular file."_s),
+                 qPrintable(visit.desktop.warned[0]));
+        QVERIFY(visit.forms.form3().isVisible());
+    }
+};
+
+QTEST_MAIN(TestForm3Windows)
+#include "tst_form3_windows.moc"

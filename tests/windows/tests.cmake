@@ -1,0 +1,52 @@
+# The Windows build's own tests, run under Wine by scripts/windows test
+# (CMAKE_CROSSCOMPILING_EMULATOR is tests/windows/wine). Included from
+# tests/CMakeLists.txt, after the tests both builds share.
+
+# The built programs find Qt's plugins and translations in Qt's own folder
+# (Wine's drive Z: is the root folder).
+get_filename_component(qt_prefix "${Qt6_DIR}/../../.." ABSOLUTE)
+file(WRITE "${PROJECT_BINARY_DIR}/qt.conf" "[Paths]\nPrefix = Z:${qt_prefix}\n")
+
+cennik_test(tst_form3_windows output/tst_form3_windows.cpp cennik_test_support)
+
+# Printing: Wine's spooler hands the job to CUPS, here the private print
+# spooler (output/spooler, run on the build host), whose queue writes PDF.
+string(MD5 build_hash "${CMAKE_CURRENT_BINARY_DIR}")
+string(SUBSTRING "${build_hash}" 0 12 build_hash)
+set(spooler_dir /tmp/cennik-winspooler-${build_hash})
+add_test(NAME spooler_start COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/output/spooler start ${spooler_dir})
+add_test(NAME spooler_stop COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/output/spooler stop ${spooler_dir})
+set_tests_properties(spooler_start PROPERTIES FIXTURES_SETUP spooler)
+set_tests_properties(spooler_stop PROPERTIES FIXTURES_CLEANUP spooler)
+
+qt_add_executable(tst_printout_windows output/tst_printout_windows.cpp)
+target_link_libraries(tst_printout_windows PRIVATE cennik_test_support)
+# On Windows' own platform, whose fonts the printer is given as text (the
+# offscreen one's would reach it as outlines, which cannot be read back).
+add_test(NAME tst_printout_windows COMMAND tst_printout_windows printsOnTheDefaultPrinter)
+set_tests_properties(tst_printout_windows PROPERTIES
+    FIXTURES_REQUIRED spooler
+    FIXTURES_SETUP printed
+    TIMEOUT 120
+    ENVIRONMENT "QT_QPA_PLATFORM=windows;CUPS_SERVER=${spooler_dir}/cups.sock")
+# The page as the printer got it, read back on the build host.
+add_test(NAME printed_page_readback
+         COMMAND bash -c "for _ in $(seq 300); do [ -s '${spooler_dir}/printed.pdf' ] && break; sleep 0.1; done
+                          pdftotext -layout '${spooler_dir}/printed.pdf' - | grep -q 'Electronic Prices of Auto Service Dralewin' &&
+                          pdftotext '${spooler_dir}/printed.pdf' - | grep -q 'Altogehter for repairing (total) within the benefit 600 zlotys.'")
+set_tests_properties(printed_page_readback PROPERTIES FIXTURES_REQUIRED "spooler;printed" DEPENDS tst_printout_windows)
+
+# A spooler that stops taking the page: the proxy in front of the private
+# spooler stalls the upload (see output/stallproxy).
+add_test(NAME tst_notanswering_windows
+         COMMAND bash -c "CUPS_SERVER=127.0.0.1:$(cat '${spooler_dir}/proxy.port') exec '${CMAKE_CROSSCOMPILING_EMULATOR}' '$<TARGET_FILE:tst_printout_windows>' notAnsweringIsToldByTheDeadline")
+set_tests_properties(tst_notanswering_windows PROPERTIES
+    FIXTURES_REQUIRED spooler
+    DEPENDS printed_page_readback
+    TIMEOUT 120
+    ENVIRONMENT "QT_QPA_PLATFORM=windows;CENNIK_PROXY_MODE=${spooler_dir}/proxy.mode")
+
+add_test(NAME tst_noprinter_windows COMMAND tst_printout_windows withoutPrinterTheClerkIsTold)
+set_tests_properties(tst_noprinter_windows PROPERTIES
+    TIMEOUT 120
+    ENVIRONMENT "QT_QPA_PLATFORM=windows;CUPS_SERVER=${CMAKE_CURRENT_BINARY_DIR}/no-spooler.sock")
