@@ -1,5 +1,6 @@
 #include "boxes.h"
 #include "discount/form4.h"
+#include "files.h"
 #include "home.h"
 #include "output/estimatefile.h"
 #include "output/form3.h"
@@ -31,18 +32,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 QByteArray crlf(const QStringList& lines)
 {
     QByteArray bytes;

@@ -1,6 +1,7 @@
 // Saving on Windows: drive letters are the drives, a file is replaced as
 // Windows does it, and a failure is told with Windows' own words while the
 // window stays with what was typed.
+#include "files.h"
 #include "output/form3.h"
 #include "scripteddesktop.h"
 #include "visit.h"
@@ -15,18 +16,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 QString windowsText(DWORD error)
 {
     wchar_t* text = nullptr;

@@ -157,6 +157,27 @@ QString pdfInfo(const QString& field)
     return {};
 }
 
+// The roof quoted in English, with nothing printed yet.
+struct RoofQuote {
+    ScriptedDesktop desktop;
+    Forms forms{desktop};
+    Form2& main;
+
+    RoofQuote()
+        : main(visit::openMainWindow(forms, visit::english))
+    {
+        QFile::remove(spoolerOutput());
+        visit::total(main, {u"dach"_s});
+    }
+
+    // File, Print, Yes.
+    void print()
+    {
+        desktop.answers = {true};
+        main.controls().drukuj->trigger();
+    }
+};
+
 // A screen reader's press on a control or a menu item.
 void pressAccessibly(QObject* control)
 {
@@ -432,16 +453,13 @@ private slots:
     void notAnsweringIsToldByTheDeadline()
     {
         QFETCH(QString, mode);
-        QFile::remove(spoolerOutput());
-        ScriptedDesktop desktop;
-        Forms forms(desktop);
-        Form2& main = visit::openMainWindow(forms, visit::english);
-        visit::total(main, {u"dach"_s});
+        RoofQuote quote;
+        ScriptedDesktop& desktop = quote.desktop;
+        Form2& main = quote.main;
         setProxyMode(mode);
 
         Repaints repaints(main);
-        desktop.answers = {true};
-        main.controls().drukuj->trigger();
+        quote.print();
         QVERIFY(!main.isEnabled());
         QVERIFY(waitForHandover(main, 15000));
         const qint64 told = repaints.elapsed();
@@ -472,17 +490,13 @@ private slots:
     void aBrokenOffLookupIsNotTakenForNoPrinter()
     {
         QFETCH(QString, mode);
-        QFile::remove(spoolerOutput());
-        ScriptedDesktop desktop;
-        Forms forms(desktop);
-        Form2& main = visit::openMainWindow(forms, visit::english);
-        visit::total(main, {u"dach"_s});
+        RoofQuote quote;
         setProxyMode(mode);
 
-        desktop.answers = {true};
-        main.controls().drukuj->trigger();
-        QVERIFY(waitForHandover(main, 15000));
-        QCOMPARE(desktop.warned, QStringList{u"The estimate was not printed: the print service is not answering."_s});
+        quote.print();
+        QVERIFY(waitForHandover(quote.main, 15000));
+        QCOMPARE(quote.desktop.warned,
+                 QStringList{u"The estimate was not printed: the print service is not answering."_s});
         setProxyMode(u"pass"_s);
         QVERIFY(waitForEmptyQueue());
         QVERIFY(!QFile::exists(spoolerOutput()));
