@@ -70,6 +70,23 @@ QString notPrintedMessage(platform::Language language, const PrintResult& result
                              u"The estimate has not been printed: the printer has stopped.",
                              u"Der Kostenvoranschlag wurde nicht gedruckt: der Drucker wurde angehalten.");
         break;
+    case PrintResult::Outcome::HeldBySetting:
+        message = inLanguage(
+            language, u"Kosztorys czeka w kolejce: ustawienia drukarki wstrzymują zadania do określonej pory.",
+            u"The estimate is waiting in the queue: the printer's settings hold jobs until a set time.",
+            u"Der Kostenvoranschlag wartet in der Warteschlange: die Druckereinstellungen halten Aufträge bis zu einer "
+            u"festgelegten Zeit an.");
+        break;
+    case PrintResult::Outcome::Waiting:
+        message =
+            inLanguage(language,
+                       u"Kosztorys nie został jeszcze wydrukowany: drukarka nie drukuje. Czeka w kolejce i "
+                       u"zostanie wydrukowany, gdy drukarka będzie gotowa.",
+                       u"The estimate has not been printed yet: the printer is not printing. It is waiting in the "
+                       u"queue and will print when the printer is ready.",
+                       u"Der Kostenvoranschlag wurde noch nicht gedruckt: der Drucker druckt nicht. Er wartet in "
+                       u"der Warteschlange und wird gedruckt, sobald der Drucker bereit ist.");
+        break;
     case PrintResult::Outcome::Cancelled:
         message = inLanguage(language, u"Kosztorys nie został wydrukowany: zadanie drukowania zostało przerwane.",
                              u"The estimate was not printed: the print job was cancelled.",

@@ -89,10 +89,11 @@ private:
 // missing or incomplete, so the next print tries again.
 bool printingInstalled();
 // Starts the conversation for one job on a thread of its own, which ends by
-// itself; nothing waits for it. `draw` is the page's own copy of its drawing,
-// for a print path that draws on the printer itself (Windows); one that sends
-// PDF asks the job's side for the document through the channel instead.
+// itself; nothing waits for it. `times` are the waits after the handing over.
+// `draw` is the page's own copy of its drawing, for a print path that draws on
+// the printer itself (Windows); one that sends PDF asks the job's side for the
+// document through the channel instead.
 void startWorker(std::shared_ptr<Channel> channel, const std::string& title, Clock::time_point deadline,
-                 const std::function<void(QPainter&)>& draw);
+                 const PrintTimes& times, const std::function<void(QPainter&)>& draw);
 
 } // namespace platform::printing

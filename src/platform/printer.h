@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 
 namespace platform {
 
@@ -17,9 +18,27 @@ struct PrintResult {
         NotPrepared,   // the page could not be made here, before the printer was involved
         Stopped,       // a job it took waits on a printer that has stopped
         Cancelled,     // a job it took was aborted or cancelled
+        HeldBySetting, // it took the job, which waits for the time saved for the printer (job-hold-until)
+        Waiting, // a job it took has long not printed: the printer is not printing it (off, unreachable, out of paper)
     };
     Outcome outcome = Outcome::Refused;
     QString reason; // the print service's or the printer's words, when it gave any
+};
+
+// How long printing waits for what: one set for the whole program, which the
+// tests shorten so that a row about a deadline does not wait out the real one.
+struct PrintTimes {
+    // How long the print service may take to take the job, whatever it does:
+    // after that the user hears that it is not answering.
+    std::chrono::milliseconds patience{10'000};
+    // How often a job the print service took is asked after.
+    std::chrono::milliseconds followEvery{2'000};
+    // How long one question may go unanswered while a job is followed, and
+    // how long releasing or cancelling a job may take.
+    std::chrono::milliseconds questionPatience{30'000};
+    // How long a job the print service took may stay unprinted on a printer
+    // that is not printing it before the user hears that it has not printed yet.
+    std::chrono::milliseconds noProgress{30'000};
 };
 
 } // namespace platform

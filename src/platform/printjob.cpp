@@ -112,6 +112,24 @@ void Channel::post(std::function<void(PrintJob&)> call)
 
 } // namespace printing
 
+namespace {
+PrintTimes& currentTimes()
+{
+    static PrintTimes times;
+    return times;
+}
+} // namespace
+
+const PrintTimes& PrintJob::times()
+{
+    return currentTimes();
+}
+
+void PrintJob::setTimes(const PrintTimes& times)
+{
+    currentTimes() = times;
+}
+
 PrintJob::PrintJob(const QString& title, Draw draw, QObject* parent)
     : QObject(parent)
     , m_title(title)
@@ -140,11 +158,11 @@ void PrintJob::start()
     }
     holdWindows();
     m_submitting = true;
-    m_timer.start(patienceMs);
+    const PrintTimes waits = times();
+    m_timer.start(waits.patience);
     m_channel = std::make_shared<printing::Channel>(this);
     try {
-        printing::startWorker(m_channel, m_title.toStdString(),
-                              printing::Clock::now() + std::chrono::milliseconds(patienceMs), m_draw);
+        printing::startWorker(m_channel, m_title.toStdString(), printing::Clock::now() + waits.patience, waits, m_draw);
     } catch (const std::system_error& error) { // no thread to be had
         m_channel->giveUp();
         finishSubmission({Outcome::NotPrepared, QString::fromLocal8Bit(error.what())});
@@ -194,7 +212,9 @@ void PrintJob::workerSubmitted(const PrintResult& result)
 {
     if (!isSubmitting())
         return;
-    m_followed = result.outcome == PrintResult::Outcome::Printed || result.outcome == PrintResult::Outcome::Held;
+    using Outcome = PrintResult::Outcome;
+    m_followed = result.outcome == Outcome::Printed || result.outcome == Outcome::Held
+        || result.outcome == Outcome::HeldBySetting;
     finishSubmission(result);
 }
 

@@ -33,9 +33,9 @@ public:
     // Paints the page; the painter's device has the printer's default paper.
     using Draw = std::function<void(QPainter&)>;
 
-    // How long the print service may take to take the job, whatever it does:
-    // after that the user hears that it is not answering.
-    static constexpr int patienceMs = 10'000;
+    // The waits of every job started from now on (the tests shorten them).
+    static const PrintTimes& times();
+    static void setTimes(const PrintTimes& times);
 
     PrintJob(const QString& title, Draw draw, QObject* parent = nullptr);
     ~PrintJob() override;
@@ -49,11 +49,14 @@ public:
     bool isSubmitting() const { return m_submitting; }
 
 signals:
-    // What became of the handing over: taken (Printed, or Held by a paused
-    // printer), or not, and why.
+    // What became of the handing over: taken (Printed, Held by a paused
+    // printer, or HeldBySetting for the time saved for the printer), or not,
+    // and why.
     void submitted(const platform::PrintResult& result);
-    // A job the print service took was stopped, aborted or cancelled on the
-    // printer, with the printer's reason.
+    // A job the print service took has not printed: it was stopped, aborted
+    // or cancelled on the printer, or it makes no progress on a printer that
+    // cannot be reached (Waiting, told once; it may still print), with the
+    // printer's reason.
     void failed(const platform::PrintResult& result);
 
 protected:

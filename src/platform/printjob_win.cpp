@@ -21,9 +21,6 @@ namespace {
 
 using Outcome = PrintResult::Outcome;
 
-// How often a job the spooler took is asked after.
-constexpr std::chrono::seconds followEvery{2};
-
 class Printer {
 public:
     explicit Printer(std::wstring name)
@@ -110,9 +107,11 @@ private:
 
 class Conversation {
 public:
-    Conversation(std::shared_ptr<Channel> channel, const std::string& title, std::function<void(QPainter&)> draw)
+    Conversation(std::shared_ptr<Channel> channel, const std::string& title, const PrintTimes& times,
+                 std::function<void(QPainter&)> draw)
         : m_channel(std::move(channel))
         , m_title(QString::fromStdString(title))
+        , m_times(times)
         , m_draw(std::move(draw))
     {
     }
@@ -174,7 +173,7 @@ private:
     void follow(const Printer& printer, DWORD job)
     {
         while (m_channel->heard()) {
-            m_channel->pause(followEvery);
+            m_channel->pause(m_times.followEvery);
             if (!m_channel->heard())
                 return;
             const Printer::JobState state = printer.job(job);
@@ -197,6 +196,7 @@ private:
 
     const std::shared_ptr<Channel> m_channel;
     const QString m_title;
+    const PrintTimes m_times;
     const std::function<void(QPainter&)> m_draw;
 };
 
@@ -209,13 +209,13 @@ bool printingInstalled()
 }
 
 void startWorker(std::shared_ptr<Channel> channel, const std::string& title, Clock::time_point /*deadline*/,
-                 const std::function<void(QPainter&)>& draw)
+                 const PrintTimes& times, const std::function<void(QPainter&)>& draw)
 {
     // Detached: a worker still blocked in the spooler when the program ends
     // must not hold it up, and touches nothing of the program's but the
     // channel it shares and its own copy of the page.
-    std::thread([channel = std::move(channel), title, draw]() mutable {
-        Conversation(std::move(channel), title, std::move(draw)).run();
+    std::thread([channel = std::move(channel), title, times, draw]() mutable {
+        Conversation(std::move(channel), title, times, std::move(draw)).run();
     }).detach();
 }
 

@@ -1,4 +1,5 @@
 #include "discount/form4.h"
+#include "platform/printjob.h"
 #include "scripteddesktop.h"
 #include "visit.h"
 
@@ -125,6 +126,20 @@ void setProxyMode(const QString& mode)
         file.write(mode.toUtf8() + '\n');
     file.close();
     QTest::qWait(300); // the proxy looks every 100 ms
+}
+
+// Printing's waits, shortened so that a row about a deadline takes seconds:
+// long enough for the private spooler to take a job under the error
+// detectors on a busy machine, short enough for the rows that wait it out.
+platform::PrintTimes shortTimes()
+{
+    using namespace std::chrono_literals;
+    platform::PrintTimes times;
+    times.patience = 5s;
+    times.followEvery = 200ms;
+    times.questionPatience = 15s;
+    times.noProgress = 3s;
+    return times;
 }
 
 // The user's saved printer choices, as lpoptions writes them.
@@ -280,6 +295,7 @@ private slots:
         QVERIFY(port.open(QIODevice::ReadOnly));
         qputenv("CUPS_SERVER", "127.0.0.1:" + port.readAll().trimmed());
         setProxyMode(u"pass"_s);
+        platform::PrintJob::setTimes(shortTimes());
     }
 
     void cleanup()
@@ -289,7 +305,7 @@ private slots:
         kill(spoolerPid(), SIGCONT);
         setProxyMode(u"pass"_s);
         QFile::remove(QDir::homePath() + u"/.cups/lpoptions"_s);
-        for (const QString& queue : {u"estimates"_s, u"a4"_s, u"broken"_s, u"locked"_s}) {
+        for (const QString& queue : {u"estimates"_s, u"a4"_s, u"broken"_s, u"locked"_s, u"offline"_s}) {
             command(QStringLiteral("cupsaccept"), {queue});
             command(QStringLiteral("cancel"), {u"-a"_s, queue});
             command(QStringLiteral("cupsenable"), {queue});
@@ -388,6 +404,9 @@ private slots:
         QTest::newRow("asks for a password, German")
             << "password" << visit::german
             << "Der Kostenvoranschlag wurde nicht gedruckt: der Druckdienst verlangt ein Passwort." << 0;
+        QTest::newRow("a hold saved for the printer, English")
+            << "saved hold" << visit::english
+            << "The estimate is waiting in the queue: the printer's settings hold jobs until a set time." << 1;
         QTest::newRow("not answering, English")
             << "not answering" << visit::english << "The estimate was not printed: the print service is not answering."
             << 0;
@@ -412,6 +431,8 @@ private slots:
             QVERIFY(succeeds(QStringLiteral("cupsdisable"), {u"estimates"_s}));
         else if (fault == QLatin1String("password")) // never asked on the terminal
             setLpoptions(u"Default locked\n"_s);
+        else if (fault == QLatin1String("saved hold")) // the user's own, kept: the job waits for it
+            setLpoptions(u"Dest estimates job-hold-until=indefinite\n"_s);
         else
             QCOMPARE(kill(spoolerPid(), SIGSTOP), 0);
 
@@ -430,6 +451,11 @@ private slots:
         if (fault == QLatin1String("not answering")) {
             qInfo("told after %lld ms, with %d repaints meanwhile", repaints.elapsed(), repaints.count());
             QVERIFY2(repaints.count() >= 20, qPrintable(QString::number(repaints.count())));
+        }
+        if (fault == QLatin1String("saved hold")) { // the setting is named
+            QCOMPARE(told.value(1), u"job-hold-until=indefinite"_s);
+            QTest::qWait(1000); // followed meanwhile, and nothing more is said
+            QCOMPARE(desktop.warned.size(), 1);
         }
         QCOMPARE(jobsEverQueued() - before, held);
         QCOMPARE(jobsWaiting(), held);
@@ -465,8 +491,10 @@ private slots:
         const qint64 told = repaints.elapsed();
         qInfo("told after %lld ms, with %d repaints meanwhile", told, repaints.count());
         QCOMPARE(desktop.warned, QStringList{u"The estimate was not printed: the print service is not answering."_s});
-        QVERIFY2(told < 11000, qPrintable(QString::number(told))); // 10 s, and a margin
-        QVERIFY2(repaints.count() >= 100, qPrintable(QString::number(repaints.count())));
+        const qint64 patience = platform::PrintJob::times().patience.count();
+        QVERIFY2(told < patience + 1000, qPrintable(QString::number(told))); // the patience, and a margin
+        // Asked every 50 ms: at least one in two answered.
+        QVERIFY2(repaints.count() >= patience / 100, qPrintable(QString::number(repaints.count())));
 
         // The stalled connections closed: a job the print service made is
         // cancelled, and nothing prints.
@@ -477,17 +505,20 @@ private slots:
         QCOMPARE(desktop.warned.size(), 1);
     }
 
-    // A print service whose connection breaks off while the printer is
-    // looked up has not said that there is no printer.
-    void aBrokenOffLookupIsNotTakenForNoPrinter_data()
+    // A print service whose connection breaks off has not answered: not
+    // while the printer is looked up (it has not said that there is no
+    // printer), nor while the page is on its way (it has not taken it), and
+    // the job it began is cancelled.
+    void aBrokenOffConversationIsNotAnswering_data()
     {
         // clang-format off
         QTest::addColumn<QString>("mode"); // the proxy's (see stallproxy)
         QTest::newRow("closed at once") << "drop 0";
         QTest::newRow("closed amid the lookup") << "drop 300";
+        QTest::newRow("closed as the page begins") << "drop-at-document";
         // clang-format on
     }
-    void aBrokenOffLookupIsNotTakenForNoPrinter()
+    void aBrokenOffConversationIsNotAnswering()
     {
         QFETCH(QString, mode);
         RoofQuote quote;
@@ -500,6 +531,66 @@ private slots:
         setProxyMode(u"pass"_s);
         QVERIFY(waitForEmptyQueue());
         QVERIFY(!QFile::exists(spoolerOutput()));
+    }
+
+    // A print service that stops with the page in its hands and goes on
+    // after the user has been told that it is not answering: the job it
+    // then completes was never let go, so it is cancelled and never prints.
+    void aServiceBackTooLatePrintsNothing()
+    {
+        RoofQuote quote;
+        const auto patience = std::chrono::duration_cast<std::chrono::seconds>(platform::PrintJob::times().patience);
+        setProxyMode(u"stop-at-document %1"_s.arg(patience.count() + 2));
+
+        quote.print();
+        QVERIFY(waitForHandover(quote.main, 15000));
+        QCOMPARE(quote.desktop.warned,
+                 QStringList{u"The estimate was not printed: the print service is not answering."_s});
+        // The spooler answers the test again once it goes on; by then a job
+        // that printed would have left its page.
+        QVERIFY2(waitForEmptyQueue(), "a job was left in the queue");
+        QVERIFY(!QFile::exists(spoolerOutput()));
+        QCOMPARE(quote.desktop.warned.size(), 1);
+    }
+
+    // A job the print service took, for a printer that cannot be reached (a
+    // network printer switched off), is told as not printed yet, and stays in
+    // the queue to print when the printer is back.
+    void aPrinterThatCannotBeReachedIsTold_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("English") << visit::english
+                                 << "The estimate has not been printed yet: the printer is not printing. It is waiting "
+                                    "in the queue and will print when the printer is ready.";
+        QTest::newRow("German") << visit::german
+                                << "Der Kostenvoranschlag wurde noch nicht gedruckt: der Drucker druckt nicht. Er wartet "
+                                   "in der Warteschlange und wird gedruckt, sobald der Drucker bereit ist.";
+        // clang-format on
+    }
+    void aPrinterThatCannotBeReachedIsTold()
+    {
+        QFETCH(QString, flag);
+        QFETCH(QString, message);
+        setLpoptions(u"Default offline\n"_s);
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        Form2& main = visit::openMainWindow(forms, qPrintable(flag));
+        desktop.answers = {true};
+        main.controls().drukuj->trigger();
+        QVERIFY(waitForHandover(main));
+        QCOMPARE(desktop.warned, QStringList{}); // taken
+        QVERIFY(QTest::qWaitFor([&desktop] { return !desktop.warned.isEmpty(); }, 30000));
+        const QStringList told = desktop.warned[0].split(QLatin1Char('\n'));
+        QCOMPARE(told[0], message);
+        // The printer's own words follow.
+        QVERIFY2(told.size() == 2 && !told[1].isEmpty(), qPrintable(desktop.warned[0]));
+        qInfo("told: %s", qPrintable(desktop.warned[0]));
+        // Told once; the job waits for the printer.
+        QTest::qWait(1000);
+        QCOMPARE(desktop.warned.size(), 1);
+        QCOMPARE(command(QStringLiteral("lpstat"), {u"-o"_s, u"offline"_s}).count(QLatin1Char('\n')), 1);
     }
 
     // While the job is handed over nothing else can start: not a screen
@@ -572,6 +663,13 @@ private slots:
         QTest::newRow("Letter queue") << "" << "estimates" << "612 x 792 pts (letter)" << 1;
         QTest::newRow("A4 queue") << "Default a4\n" << "a4" << "595 x 842 pts (A4)" << 1;
         QTest::newRow("two copies") << "Dest estimates copies=2\n" << "estimates" << "612 x 792 pts (letter)" << 2;
+        // The paper saved as lp takes it, on a Letter printer.
+        QTest::newRow("A5 as a PPD names it") << "Dest estimates media=A5\n" << "estimates" << "420 x 595 pts (A5)" << 1;
+        QTest::newRow("A4 as a PPD names it") << "Dest estimates media=A4\n" << "estimates" << "595 x 842 pts (A4)" << 1;
+        QTest::newRow("A5 by its PWG name")
+            << "Dest estimates media=iso_a5_148x210mm\n" << "estimates" << "420 x 595 pts (A5)" << 1;
+        QTest::newRow("A5 as a PPD names it, by PageSize")
+            << "Dest estimates PageSize=A5\n" << "estimates" << "420 x 595 pts (A5)" << 1;
         QTest::newRow("instance with two copies")
             << "Dest a4/two copies=2\nDefault a4/two\n" << "a4" << "595 x 842 pts (A4)" << 2;
         // clang-format on
