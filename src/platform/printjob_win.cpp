@@ -11,10 +11,9 @@
 
 // The conversation with the Windows print spooler for one job: the default
 // printer, the page drawn on it by Qt's print support for Windows (on the
-// printer's own default paper), then the job followed in the spooler until
-// it has printed. It runs on a thread of its own; the job's object on the
-// windows' thread keeps the time, so that a spooler that does not answer
-// cannot hold the user up.
+// printer's own default paper) into a job paused until the user has been
+// told, then the job followed in the spooler until it has printed. It runs on a thread of its own; the job's object on
+// the windows' thread keeps the time, so that a spooler that does not answer cannot hold the user up.
 namespace platform::printing {
 
 namespace {
@@ -66,6 +65,7 @@ public:
     struct JobState {
         bool gone = false; // printed, or out of the spooler's hands
         std::optional<PrintResult> failure;
+        QString words; // the spooler's on the job
     };
     JobState job(DWORD id) const
     {
@@ -84,10 +84,14 @@ public:
             | JOB_STATUS_USER_INTERVENTION;
         if (job->Status & stopped)
             return {false, PrintResult{Outcome::Stopped, words}};
-        return {};
+        return {false, {}, words};
     }
 
     void cancel(DWORD id) const { SetJobW(m_handle, id, 0, nullptr, JOB_CONTROL_DELETE); }
+    // Keeps a job from printing, and lets it print again; false when the
+    // spooler did not do it.
+    bool pause(DWORD id) const { return SetJobW(m_handle, id, 0, nullptr, JOB_CONTROL_PAUSE); }
+    bool resume(DWORD id) const { return SetJobW(m_handle, id, 0, nullptr, JOB_CONTROL_RESUME); }
 
 private:
     // The spooler's two-call pattern: ask the size, then the data.
@@ -138,6 +142,11 @@ private:
         if (m_channel->givenUp())
             return;
 
+        // The job is paused from its start until the user has been told that
+        // it prints, so that one given up on cannot print when the spooler
+        // comes back late. A spooler that cannot pause jobs prints as before.
+        std::optional<DWORD> job;
+        bool held = false;
         {
             QPrinter page(QPrinter::HighResolution);
             page.setPrinterName(QString::fromStdWString(name));
@@ -147,16 +156,22 @@ private:
             QPainter painter;
             if (!painter.begin(&page))
                 return tell({Outcome::Refused, windowsErrorText(GetLastError())});
+            job = printer.newestJob(m_title.toStdWString());
+            held = job && printer.pause(*job);
             // Windows' printers have no face of their own that every printer
             // shares: the lines are set in the face every Windows has, at the
             // size a printer's own default face has.
             painter.setFont(QFont(QStringLiteral("Arial"), 10));
             m_draw(painter);
-            if (!painter.end())
+            if (!painter.end()) {
+                if (job)
+                    printer.cancel(*job);
                 return tell({Outcome::Refused, {}});
+            }
         }
 
-        const std::optional<DWORD> job = printer.newestJob(m_title.toStdWString());
+        if (!job)
+            job = printer.newestJob(m_title.toStdWString());
         if (!m_channel->claim()) {
             // Too late: the user has read that it was not printed.
             if (job)
@@ -164,6 +179,11 @@ private:
             return;
         }
         m_channel->submitted({paused ? Outcome::Held : Outcome::Printed, {}});
+        if (held && !printer.resume(*job)) {
+            m_channel->failed({Outcome::Refused, windowsErrorText(GetLastError())});
+            printer.cancel(*job);
+            return;
+        }
         if (job)
             follow(printer, *job);
     }
@@ -172,6 +192,8 @@ private:
     // ended; tells the user when it did not print.
     void follow(const Printer& printer, DWORD job)
     {
+        const auto taken = Clock::now();
+        bool waitingTold = false;
         while (m_channel->heard()) {
             m_channel->pause(m_times.followEvery);
             if (!m_channel->heard())
@@ -183,6 +205,12 @@ private:
             }
             if (state.gone)
                 return;
+            // Still in the spooler long after it was taken: told once, with
+            // the spooler's words; it prints when the printer is ready.
+            if (!waitingTold && Clock::now() - taken >= m_times.noProgress) {
+                m_channel->failed({Outcome::Waiting, state.words});
+                waitingTold = true;
+            }
         }
     }
 

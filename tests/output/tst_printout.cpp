@@ -553,6 +553,23 @@ private slots:
         QCOMPARE(quote.desktop.warned.size(), 1);
     }
 
+    // The job is let go once the user has been told that it prints; when
+    // that release gets no answer, the job is still held: the following finds
+    // it so, cancels it and tells the user, and nothing prints.
+    void aReleaseThatGetsNoAnswerIsTold()
+    {
+        RoofQuote quote;
+        setProxyMode(u"drop-at-release"_s);
+        quote.print();
+        QVERIFY(waitForHandover(quote.main));
+        QCOMPARE(quote.desktop.warned, QStringList{}); // taken
+        QVERIFY(QTest::qWaitFor([&quote] { return !quote.desktop.warned.isEmpty(); }, 30000));
+        QCOMPARE(quote.desktop.warned,
+                 QStringList{u"The estimate was not printed: the print service is not answering."_s});
+        QVERIFY2(waitForEmptyQueue(), "a job was left in the queue");
+        QVERIFY(!QFile::exists(spoolerOutput()));
+    }
+
     // A job the print service took, for a printer that cannot be reached (a
     // network printer switched off), is told as not printed yet, and stays in
     // the queue to print when the printer is back.

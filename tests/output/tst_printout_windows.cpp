@@ -3,6 +3,7 @@
 // private print spooler (CUPS) that the test command starts, reached through
 // the proxy that can stall the conversation (stallproxy); a check on the
 // build host then reads the page back (see windows/tests.cmake).
+#include "platform/printjob.h"
 #include "scripteddesktop.h"
 #include "visit.h"
 
@@ -50,6 +51,13 @@ class TestPrintoutWindows : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // The deadline's row takes seconds, not the real patience.
+        platform::PrintTimes times;
+        times.patience = std::chrono::seconds(5);
+        platform::PrintJob::setTimes(times);
+    }
     void cleanup() { setProxyMode(u"pass"_s); }
 
     // The page itself is read back by printed_page_readback.
@@ -77,7 +85,8 @@ private slots:
         qInfo("told after %lld ms, with %d ticks of the windows' thread meanwhile", clock.elapsed(), ticks);
         QCOMPARE(visit.desktop.warned,
                  QStringList{u"The estimate was not printed: the print service is not answering."_s});
-        QVERIFY2(ticks >= 100, qPrintable(QString::number(ticks)));
+        // Asked every 50 ms: at least one in two answered.
+        QVERIFY2(ticks >= platform::PrintJob::times().patience.count() / 100, qPrintable(QString::number(ticks)));
     }
 
     // Run with no print service to ask (CUPS_SERVER pointing nowhere).
