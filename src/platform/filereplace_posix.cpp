@@ -275,10 +275,12 @@ QByteArray nameMark(const QByteArray& name)
 }
 
 // The copy of a file's old content while the file is written where it lies:
-// the process, the mark of the file's name, and "~" as editors end theirs.
+// the process, the mark of the file's name, a random part, and "~" as
+// editors end theirs.
 QByteArray backupName(const QByteArray& of)
 {
-    return temporaryPrefix + QByteArray::number(::getpid()) + '-' + nameMark(of) + '~';
+    return temporaryPrefix + QByteArray::number(::getpid()) + '-' + nameMark(of) + '-'
+        + QByteArray::number(QRandomGenerator::global()->generate(), 16) + '~';
 }
 
 bool hasEnded(pid_t process)
@@ -321,7 +323,7 @@ QByteArray tidy(int folder, const QByteArray& target)
         ::close(copy);
         return {};
     }
-    const QByteArray mark = '-' + nameMark(target) + '~';
+    const QByteArray mark = nameMark(target);
     QByteArray kept;
     while (const dirent* entry = ::readdir(entries)) {
         const QByteArray name(entry->d_name);
@@ -329,9 +331,13 @@ QByteArray tidy(int folder, const QByteArray& target)
         if (!name.startsWith(temporaryPrefix) || ::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0
             || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
             continue;
+        const QList<QByteArray> parts = name.mid(prefixSize, name.size() - prefixSize - 1).split('-');
         bool isNumber = false;
-        if (name.endsWith(mark) && hasEnded(name.mid(prefixSize, name.size() - prefixSize - mark.size()).toInt(&isNumber))
-            && isNumber)
+        const pid_t owner = parts.size() == 3 ? parts[0].toInt(&isNumber) : 0;
+        // A copy with this process's number is one a process of the same
+        // number left, or one this process could not remove: saves here are
+        // one at a time.
+        if (name.endsWith('~') && isNumber && parts[1] == mark && (owner == ::getpid() || hasEnded(owner)))
             kept = name;
         else if (isLeftover(name, status))
             ::unlinkat(folder, entry->d_name, 0);
@@ -755,14 +761,14 @@ bool putBack(int file, const QByteArray& old)
 
 // The old content of a file written where it lies, kept whole beside it
 // while it is written, as an editor's write-backup: a hidden name with the
-// process and the mark of the file's name, ending in "~", readable by the
-// user alone, who may read the file. It gets its name only once complete and
-// on disk, so that a save killed halfway leaves the old content whole there
-// and the next save of that file tells where. In a folder that takes no
-// names away (append-only) it stays unnamed, as any name would stay there for
-// ever: it then serves only to put the old content back. Where the folder may
-// not be changed there is no copy beside the file; the old content is put
-// back from memory.
+// process and the mark of the file's name, ending in "~" (backupName()),
+// readable by the user alone, who may read the file. It gets its name only
+// once complete and on disk, so that a save killed halfway leaves the old
+// content whole there and the next save of that file tells where. In a
+// folder that takes no names away (append-only) it stays unnamed, as any name
+// would stay there for ever: it then serves only to put the old content back.
+// Where the folder may not be changed there is no copy beside the file; the
+// old content is put back from memory.
 class Backup {
 public:
     Backup() = default;
@@ -776,9 +782,6 @@ public:
         if (m_copy.make(m_folder, !appendOnly) != 0 || writeAndSync(m_copy.fd.get(), old) != 0 || appendOnly)
             return;
         const QByteArray as = backupName(place.name);
-        // One of this process's own, whose removal failed: never the copy of
-        // another save, which has another process in its name.
-        ::unlinkat(m_folder, as.constData(), 0);
         if (m_copy.name.isEmpty() ? m_copy.link(as) != 0
                                   : ::renameat(m_folder, m_copy.name.constData(), m_folder, as.constData()) != 0)
             return;
