@@ -24,7 +24,7 @@ struct ReplaceResult {
     // Where the file's old content is kept whole: after a failure that could
     // not put it back, or, with Written, after an earlier save of this file
     // that was cut short. Empty when there is no such copy.
-    QString kept;
+    QString kept{};
 };
 
 // Gives the file at path the new content as an editor that can be trusted

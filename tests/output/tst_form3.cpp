@@ -22,13 +22,13 @@
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
+#include <optional>
 #include <pwd.h>
 #include <qplatformdefs.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -206,8 +206,9 @@ public:
     Injected(const QString& inject, const QString& path)
     {
         m_strace.setReadChannel(QProcess::StandardError);
-        m_strace.start(u"strace"_s, {u"-o"_s, u"/dev/null"_s, u"-e"_s, u"inject="_s + inject, u"-P"_s, path, u"-p"_s,
-                                     QString::number(getpid())});
+        m_strace.start(u"strace"_s,
+                       {u"-o"_s, u"/dev/null"_s, u"-e"_s, u"inject="_s + inject, u"-P"_s, path, u"-p"_s,
+                        QString::number(getpid())});
         QByteArray said;
         while (!said.contains("attached") && m_strace.waitForReadyRead(10000))
             said += m_strace.readAll();
@@ -872,9 +873,9 @@ private slots:
             QSKIP("this file system keeps no such flag");
         } else if (situation == u"killed earlier"_s) {
             QProcess strace;
-            strace.start(u"strace"_s, {u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s,
-                                       u"inject=ftruncate:signal=SIGKILL"_s, u"-P"_s, path, QStringLiteral(SAVEHELPER),
-                                       u"once"_s, path, u"cut short"_s});
+            strace.start(u"strace"_s,
+                         {u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s, u"inject=ftruncate:signal=SIGKILL"_s,
+                          u"-P"_s, path, QStringLiteral(SAVEHELPER), u"once"_s, path, u"cut short"_s});
             QVERIFY(strace.waitForFinished(60000));
             QVERIFY2(!copyIn(folder.dir.path()).isEmpty(), "the killed save left no copy: the test proves nothing");
         }

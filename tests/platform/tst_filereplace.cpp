@@ -162,8 +162,7 @@ public:
     QString base() const { return m_base.path(); }
 
 private:
-    template<typename Mount>
-    void mount(const QString& disk, Mount how)
+    template <typename Mount> void mount(const QString& disk, Mount how)
     {
         const QString at = m_base.filePath(disk);
         QDir().mkpath(at);
@@ -195,9 +194,9 @@ class TestFileReplace : public QObject {
     Q_OBJECT
 
     Disks m_disks;
-    QString m_ready; // empty, or why no disk could be made
-    QStringList m_unflag;  // folders and files given chattr flags, taken off after each row
-    QString m_helper;      // the save tests' second process, where another user may run it
+    QString m_ready;      // empty, or why no disk could be made
+    QStringList m_unflag; // folders and files given chattr flags, taken off after each row
+    QString m_helper;     // the save tests' second process, where another user may run it
     int m_row = 0;
 
     // The second process: one save of newContent, under strace when inject is
@@ -243,8 +242,9 @@ private slots:
         QDir().mkpath(tools);
         m_helper = tools + u"/savehelper"_s;
         QVERIFY(QFile::copy(QStringLiteral(SAVEHELPER), m_helper));
-        QVERIFY(QFile::setPermissions(m_helper, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
-                                                    | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+        QVERIFY(QFile::setPermissions(m_helper,
+                                      QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther
+                                          | QFile::ReadGroup | QFile::ExeGroup));
         QVERIFY(::chmod(QFile::encodeName(m_disks.base()).constData(), 0755) == 0);
     }
 
@@ -402,7 +402,8 @@ private slots:
             QCOMPARE(::lstat(QFile::encodeName(path).constData(), &status), 0);
             QCOMPARE(int(status.st_nlink), 1);
         } else {
-            const std::map<QString, QByteArray> wanted{{u"old"_s, oldContent}, {u"new"_s, newContent}, {u"empty"_s, {}}};
+            const std::map<QString, QByteArray> wanted{
+                {u"old"_s, oldContent}, {u"new"_s, newContent}, {u"empty"_s, {}}};
             QCOMPARE(after, wanted.at(content));
         }
         if (secondLink)
