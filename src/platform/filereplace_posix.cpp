@@ -672,8 +672,8 @@ Step createExclusively(const Place& place, const QByteArray& bytes, const QStrin
     if (!file)
         return errno == EEXIST ? Step{Step::Again, {}} : done(failedWhileSaving(errno));
     if (const int error = writeAndSync(file.get(), bytes)) {
-        struct stat made {
-        }, named{};
+        struct stat made { };
+        struct stat named { };
         if (::fstat(file.get(), &made) == 0
             && ::fstatat(folder, place.name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
             && made.st_ino == named.st_ino && made.st_dev == named.st_dev)
