@@ -37,15 +37,43 @@ QString whyNotSaved(platform::Language language, const WriteResult& result)
                           u"it is another user's link in a shared folder, which is not followed.",
                           u"das ist eine Verknüpfung eines anderen Benutzers in einem gemeinsamen Ordner, "
                           u"der nicht gefolgt wird.");
+    case Outcome::FileRefused:
+        return inLanguage(language, u"to plik innego użytkownika we wspólnym folderze; program go nie nadpisuje.",
+                          u"it is another user's file in a shared folder, which is not written over.",
+                          u"das ist eine Datei eines anderen Benutzers in einem gemeinsamen Ordner, "
+                          u"die nicht überschrieben wird.");
     case Outcome::DanglingLink:
         return inLanguage(language, u"to dowiązanie do pliku, który nie istnieje.",
                           u"it is a link to a file that does not exist.",
                           u"das ist eine Verknüpfung auf eine Datei, die es nicht gibt.");
+    case Outcome::NotSupported:
+        return inLanguage(language, u"system plików tego dysku na to nie pozwala.",
+                          u"the disk's file system does not allow this.",
+                          u"das Dateisystem dieses Datenträgers erlaubt das nicht.");
+    case Outcome::FolderChanged:
+        return inLanguage(language, u"folder zmienił się w trakcie zapisywania.", u"the folder changed while saving.",
+                          u"der Ordner hat sich beim Speichern geändert.");
+    case Outcome::Busy:
+        return inLanguage(language, u"plik ciągle się zmienia albo trzyma go inny program; spróbuj jeszcze raz.",
+                          u"the file keeps changing or another program holds it; try again.",
+                          u"die Datei ändert sich ständig oder ein anderes Programm hält sie fest; "
+                          u"bitte noch einmal versuchen.");
     case Outcome::Written:
+    case Outcome::NotConfirmed:
     case Outcome::Failed:
         break;
     }
     return result.reason;
+}
+
+// Where the old content of the file is kept, when it is kept aside.
+QString whereKept(platform::Language language, const WriteResult& result)
+{
+    if (result.kept.isEmpty())
+        return {};
+    return inLanguage(language, u"\nDotychczasowa treść pliku jest zachowana w %1.",
+                      u"\nIts old content is kept in %1.", u"\nDer bisherige Inhalt ist in %1 aufbewahrt.")
+        .arg(result.kept);
 }
 } // namespace
 
@@ -119,9 +147,32 @@ void Form3::cmdzapisz_Click()
     }
     const QStringList lines = estimateFileLines(*language, m_forms.form2().controls().Text12->text(),
                                                 m_forms.form4().controls().nazwiskoa->text());
-    if (const WriteResult result = writeEstimateFile(path, lines); result.outcome != WriteResult::Outcome::Written) {
-        notSaved(path, whyNotSaved(*language, result));
+    const WriteResult result = writeEstimateFile(path, lines);
+    if (result.outcome == WriteResult::Outcome::NotConfirmed) {
+        // The new content is in the file: told so, and the window stays open
+        // for saving again or elsewhere.
+        m_forms.desktop().warn(inLanguage(*language, u"Plik %1 został zapisany, ale dysk tego nie potwierdził:\n%2",
+                                          u"The file %1 was saved, but the disk did not confirm it:\n%2",
+                                          u"Die Datei %1 wurde gespeichert, aber der Datenträger hat es nicht "
+                                          u"bestätigt:\n%2")
+                                   .arg(path, result.reason));
         return;
+    }
+    if (result.outcome != WriteResult::Outcome::Written) {
+        notSaved(path, whyNotSaved(*language, result) + whereKept(*language, result));
+        return;
+    }
+    if (!result.kept.isEmpty()) {
+        // An earlier save of this file was cut short while writing it where
+        // it lies; what the file held before that is still kept aside.
+        m_forms.desktop().tell(inLanguage(*language,
+                                          u"Plik %1 został zapisany. Wcześniejszy zapis tego pliku został przerwany; "
+                                          u"treść sprzed niego jest zachowana w %2.",
+                                          u"The file %1 was saved. An earlier save of it was cut short; the content "
+                                          u"it had before is kept in %2.",
+                                          u"Die Datei %1 wurde gespeichert. Ein früheres Speichern wurde abgebrochen; "
+                                          u"der Inhalt von davor ist in %2 aufbewahrt.")
+                                   .arg(path, result.kept));
     }
     hide();
     if (m_purpose == Purpose::SaveAndQuit)

@@ -2,33 +2,66 @@
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 
 namespace platform {
 
 struct ReplaceResult {
     enum class Outcome {
         Written,
-        NotAFile,     // the name is a folder, a device, a pipe, or a link to one: left as it was
-        LinkRefused,  // another user's link in a shared folder (such as /tmp): not followed
-        DanglingLink, // a link to nothing: no file is made where it points
+        NotAFile,      // the name is a folder, a device, a pipe, or a link to one: left as it was
+        LinkRefused,   // another user's link in a shared folder (such as /tmp): not followed
+        FileRefused,   // another user's file in a shared folder: not written into
+        DanglingLink,  // a link to nothing: no file is made where it points
+        NotConfirmed,  // the new content is in place, but the disk did not confirm it keeps it
+        NotSupported,  // the file system (a stick's, say) does not allow what the save needs
+        FolderChanged, // the folder, or a name the save made in it, changed while saving
+        Busy,          // the file kept changing, or another program held it, for too long
         Failed,
     };
     Outcome outcome = Outcome::Failed;
     QString reason; // the system's words when it failed
+    // Where the file's old content is kept whole: after a failure that could
+    // not put it back, or, with Written, after an earlier save of this file
+    // that was cut short. Empty when there is no such copy.
+    QString kept{};
 };
 
 // Gives the file at path the new content as an editor that can be trusted
 // does. Until the new content is complete on disk an existing file keeps its
-// old content, and a reader sees the old or the new, never a mix. A replaced
-// file stays the same file: its owner, group, rights, access lists, extended
-// attributes and other names are kept; where the system could not keep them,
-// or the folder may not be changed, the file is written where it lies, the new
-// content first and the old length cut after it. A link is followed as the
-// system's own protection for shared folders would follow it, whatever that
-// protection's setting. The new content is readable by no one the final file
-// would not let read it, and is then synced with the folder it is in. A save
-// that is cut short leaves no temporary file, but for the instant between
-// naming it and putting it in place: a later save in that folder removes it.
+// old content. A replaced file stays the same file: its owner, group, rights,
+// access lists, extended attributes and other names are kept.
+//
+// The way is chosen by what the file system answers, never by its name: the
+// new content in an unnamed file that is then linked under a hidden name and
+// renamed over the old one; a hidden named file renamed over it; for a new
+// file, a rename or link that never replaces what another program made
+// meanwhile; and where the file system has neither links nor such a rename (a
+// FAT or exFAT stick through FUSE), the new file made exclusively under its
+// own name, as there is no old content to lose.
+//
+// Where the file must be written where it lies (it has other names, it is a
+// colleague's file in a folder the user may not change, the folder only takes
+// new names), the old content is first kept whole in a private copy beside it
+// (a hidden name ending in "~", readable by the user alone), which is removed
+// once the new content is on disk. A write that fails puts the old content
+// back; where that fails too, or the program was killed, the copy stays and
+// the result (of this save or of the next one of that file) says where.
+//
+// A link is followed, and an existing file written, as the system's
+// protections for shared folders (protected_symlinks, protected_regular at
+// its stricter setting) would allow, whatever their setting. The new content
+// is readable by no one the final file would not let read it, and is then
+// synced with the folder it is in; where the folder cannot be read, the whole
+// file system is synced. A save that is cut short leaves no temporary file
+// but for the instant between naming it and putting it in place: a later save
+// in that folder removes it, also where it became a second name of the file.
+// In a folder that only takes new names (append-only) no hidden name is made.
 ReplaceResult replaceFile(const QString& path, const QByteArray& bytes);
+
+// How long an open waits for another program's lease on the file (as a file
+// server holds one for its client) to be given up; 5 seconds unless a test
+// shortens it.
+void setLeaseWait(std::chrono::milliseconds wait);
 
 } // namespace platform

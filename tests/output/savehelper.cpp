@@ -3,6 +3,9 @@
 //                                 PATH, round and round until killed; prints
 //                                 "saving" as it starts
 //   savehelper once PATH TEXT     saves it once; exits 0 when saved
+//   savehelper tell PATH TEXT     saves it once and prints how it went: the
+//                                 outcome's number, a tab and where the old
+//                                 content is kept, if anywhere
 //   savehelper watch FOLDER       as another user: opens every file that
 //                                 appears in FOLDER the moment it appears,
 //                                 until its input ends; prints "watching"
@@ -67,6 +70,11 @@ int main(int argc, char** argv)
     if (argc < 4)
         return 2;
     const QString path = QString::fromLocal8Bit(argv[2]);
+    if (std::strcmp(argv[1], "tell") == 0) {
+        const WriteResult result = writeEstimateFile(path, {QString::fromLocal8Bit(argv[3])});
+        std::printf("%d\t%s\n", int(result.outcome), result.kept.toLocal8Bit().constData());
+        return 0;
+    }
     if (std::strcmp(argv[1], "once") == 0)
         return writeEstimateFile(path, {QString::fromLocal8Bit(argv[3])}).outcome == WriteResult::Outcome::Written ? 0
                                                                                                                    : 1;

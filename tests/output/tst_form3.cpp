@@ -20,7 +20,9 @@
 #include <QTest>
 #include <QThread>
 #include <csignal>
+#include <fcntl.h>
 #include <grp.h>
+#include <optional>
 #include <pwd.h>
 #include <qplatformdefs.h>
 #include <sys/stat.h>
@@ -194,6 +196,71 @@ QString helperIn(const QString& folder)
                                   | QFile::ExeGroup);
     }
     return copy;
+}
+
+// strace attached to this process while it saves: the named system call
+// fails (or kills) as told, on the one file or folder given (-P). Ended by
+// its process id when the save is done, which lets the process go on.
+class Injected {
+public:
+    Injected(const QString& inject, const QString& path)
+    {
+        m_strace.setReadChannel(QProcess::StandardError);
+        m_strace.start(u"strace"_s,
+                       {u"-o"_s, u"/dev/null"_s, u"-e"_s, u"inject="_s + inject, u"-P"_s, path, u"-p"_s,
+                        QString::number(getpid())});
+        QByteArray said;
+        while (!said.contains("attached") && m_strace.waitForReadyRead(10000))
+            said += m_strace.readAll();
+        m_attached = said.contains("attached");
+        if (!m_attached)
+            m_why = QString::fromLocal8Bit(said).trimmed();
+    }
+    ~Injected()
+    {
+        m_strace.terminate();
+        m_strace.waitForFinished(10000);
+    }
+    bool attached() const { return m_attached; }
+    QString why() const { return m_why; }
+
+private:
+    QProcess m_strace;
+    bool m_attached = false;
+    QString m_why;
+};
+
+// A read lease on the file, as a file server holds one for its client, never
+// given up: the lease's break signal is ignored.
+class HeldLease {
+public:
+    explicit HeldLease(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
+    {
+        struct sigaction ignore { };
+        ignore.sa_handler = SIG_IGN;
+        m_held = m_fd >= 0 && ::sigaction(SIGRTMIN + 2, &ignore, nullptr) == 0
+            && ::fcntl(m_fd, F_SETSIG, SIGRTMIN + 2) == 0 && ::fcntl(m_fd, F_SETLEASE, F_RDLCK) == 0;
+    }
+    ~HeldLease()
+    {
+        if (m_fd >= 0) {
+            ::fcntl(m_fd, F_SETLEASE, F_UNLCK);
+            ::close(m_fd);
+        }
+    }
+    bool held() const { return m_held; }
+
+private:
+    int m_fd;
+    bool m_held = false;
+};
+
+// The copy of a file's old content a save left beside it.
+QString copyIn(const QString& folder)
+{
+    const QStringList copies = QDir(folder).entryList({u".cennik-*~"_s}, QDir::Files | QDir::Hidden);
+    return copies.size() == 1 ? folder + u'/' + copies[0] : QString();
 }
 } // namespace
 
@@ -740,6 +807,116 @@ private slots:
         QVERIFY2(counts[1].toInt() > 0, "the reader saw no file appear: the test proves nothing");
         QCOMPARE(counts[0].toInt(), 0);
         QCOMPARE(QFile::permissions(path) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // What went wrong while saving is told in the clerk's terms, and a save
+    // whose new content is in place is not told as one that did not happen.
+    // One row a message; %1 is the file, %2 the copy of its old content.
+    void saveProblemsAreToldInTheClerksWords_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("told");    // an OK box: the file was saved
+        QTest::addColumn<QString>("content"); // the file afterwards: old or new
+        QTest::newRow("another user's file in a shared folder")
+            << "planted" << visit::polish
+            << u"Nie udało się zapisać pliku %1:\nto plik innego użytkownika we wspólnym folderze; program go nie nadpisuje."_s
+            << false << "old";
+        QTest::newRow("the file system does not allow it")
+            << "immutable" << visit::english
+            << u"The file %1 could not be saved:\nthe disk's file system does not allow this."_s << false << "old";
+        QTest::newRow("the folder changed while saving")
+            << "name taken away" << visit::german
+            << u"Die Datei %1 konnte nicht gespeichert werden:\nder Ordner hat sich beim Speichern geändert."_s
+            << false << "old";
+        QTest::newRow("another program holds the file")
+            << "lease" << visit::polish
+            << u"Nie udało się zapisać pliku %1:\nplik ciągle się zmienia albo trzyma go inny program; spróbuj jeszcze raz."_s
+            << false << "old";
+        QTest::newRow("saved, but the disk did not confirm it")
+            << "folder sync fails" << visit::english
+            << u"The file %1 was saved, but the disk did not confirm it:\nInput/output error"_s << false << "new";
+        QTest::newRow("the old content could not be put back")
+            << "put back fails" << visit::german
+            << u"Die Datei %1 konnte nicht gespeichert werden:\nInput/output error\nDer bisherige Inhalt ist in %2 aufbewahrt."_s
+            << false << "torn";
+        QTest::newRow("an earlier save was cut short")
+            << "killed earlier" << visit::english
+            << u"The file %1 was saved. An earlier save of it was cut short; the content it had before is kept in %2."_s
+            << true << "new";
+        // clang-format on
+    }
+    void saveProblemsAreToldInTheClerksWords()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, flag);
+        QFETCH(QString, message);
+        QFETCH(bool, told);
+        QFETCH(QString, content);
+        if (geteuid() != 0)
+            QSKIP("another user's file, a file flag, a lease and strace's injection need the test to run as root");
+        SharedFolder folder(situation == u"planted"_s ? 01777 : 0755);
+        QVERIFY(folder.ok);
+        const QString path = folder.filePath(u"kosztorys.txt"_s);
+        const QByteArray name = QFile::encodeName(path);
+        // Longer than the new quote, so that the old length must be cut.
+        const QByteArray old = "old quote" + QByteArray(400, '.') + "\r\n";
+        QVERIFY(writeBytes(path, old));
+        const bool inPlace = situation == u"put back fails"_s || situation == u"killed earlier"_s;
+        if (inPlace)
+            QCOMPARE(::link(name.constData(), QFile::encodeName(folder.filePath(u"kopia.txt"_s)).constData()), 0);
+        if (situation == u"planted"_s) {
+            QCOMPARE(chown(name.constData(), nobody, nobody), 0);
+        } else if (situation == u"immutable"_s && !run(u"chattr"_s, {u"+i"_s, path})) {
+            QSKIP("this file system keeps no such flag");
+        } else if (situation == u"killed earlier"_s) {
+            QProcess strace;
+            strace.start(u"strace"_s,
+                         {u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s, u"inject=ftruncate:signal=SIGKILL"_s,
+                          u"-P"_s, path, QStringLiteral(SAVEHELPER), u"once"_s, path, u"cut short"_s});
+            QVERIFY(strace.waitForFinished(60000));
+            QVERIFY2(!copyIn(folder.dir.path()).isEmpty(), "the killed save left no copy: the test proves nothing");
+        }
+
+        Visit visit(qPrintable(flag));
+        visit.main.controls().zapisz->trigger();
+        {
+            std::optional<Injected> injected;
+            if (situation == u"name taken away"_s)
+                injected.emplace(u"renameat,renameat2:error=ENOENT"_s, folder.dir.path());
+            else if (situation == u"folder sync fails"_s)
+                injected.emplace(u"fsync:error=EIO"_s, folder.dir.path());
+            else if (situation == u"put back fails"_s)
+                injected.emplace(u"ftruncate:error=EIO"_s, path);
+            if (injected && !injected->attached())
+                QSKIP(qPrintable(u"strace may not attach here: "_s + injected->why()));
+            std::optional<HeldLease> lease;
+            if (situation == u"lease"_s) {
+                lease.emplace(path);
+                if (!lease->held())
+                    QSKIP("this file system gives no leases");
+                // Held past the wait: the wait is made nothing, not waited out.
+                platform::setLeaseWait(std::chrono::milliseconds(0));
+            }
+            visit.fillAndSave(folder.dir.path(), u"\\kosztorys"_s);
+            platform::setLeaseWait(std::chrono::seconds(5));
+        }
+        run(u"chattr"_s, {u"-i"_s, path});
+
+        const QString kept = copyIn(folder.dir.path());
+        const QString expected = message.contains(u"%2"_s) ? message.arg(path, kept) : message.arg(path);
+        QCOMPARE(told ? visit.desktop.told : visit.desktop.warned, QStringList{expected});
+        QCOMPARE(told ? visit.desktop.warned : visit.desktop.told, QStringList{});
+        QCOMPARE(visit.forms.form3().isVisible(), !told);
+        const QByteArray saved = fileBytes(path);
+        if (content == u"old"_s)
+            QCOMPARE(saved, old);
+        else if (content == u"new"_s)
+            QVERIFY2(saved.startsWith("Electronic Proces"), saved.constData());
+        if (!kept.isEmpty())
+            QCOMPARE(fileBytes(kept), old);
     }
 
     // A new file gets the rights any new file gets there: 0666 less the
