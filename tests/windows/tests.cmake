@@ -50,3 +50,11 @@ add_test(NAME tst_noprinter_windows COMMAND tst_printout_windows withoutPrinterT
 set_tests_properties(tst_noprinter_windows PROPERTIES
     TIMEOUT 120
     ENVIRONMENT "QT_QPA_PLATFORM=windows;CUPS_SERVER=${CMAKE_CURRENT_BINARY_DIR}/no-spooler.sock")
+
+# The other tests run side by side in the one Wine prefix (tests/windows/run
+# gives CTest a job per core), but not these. Wine's spooler reads the
+# printers from CUPS into the prefix only when no other program that loaded
+# it is running, and then from that program's CUPS_SERVER: a printing test
+# started beside another test would find the printers the other found, or
+# none. Their windows are also real ones, on the one display.
+set_tests_properties(tst_printout_windows tst_notanswering_windows tst_noprinter_windows PROPERTIES RUN_SERIAL ON)
