@@ -456,6 +456,8 @@ def visit(program, by_keyboard, home, screen, step):
     else:
         act(control(found, "push button", "OK"), "Press")
     program.gone("Discount")
+    if by_keyboard:  # the keyboard is back where it was on the price list
+        focus_is(program, "push button", "Benefit")
     if place:
         wait_for(lambda: f"the price list back where the clerk put it, {place} (it is at {window_place('Form2')})",
                  lambda: window_place("Form2") == place)
