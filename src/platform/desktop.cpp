@@ -60,7 +60,8 @@ int showBox(QMessageBox::Icon icon, const QString& prompt, QMessageBox::Standard
         focused = box.parentWidget()->focusWidget();
     const int answer = box.exec();
     if (focused && focused->isVisible() && focused->isEnabled()) {
-        if (!QApplication::activeWindow())
+        // The box may still count as active: its going is told later.
+        if (QApplication::activeWindow() != focused->window())
             focused->activateWindow();
         focused->setFocus(Qt::OtherFocusReason);
     }
