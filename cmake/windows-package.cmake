@@ -35,6 +35,11 @@ install(FILES "${CENNIK_NARROW_FONTS}/LiberationSansNarrow-Regular.ttf"
 install(FILES /usr/share/doc/fonts-liberation/copyright DESTINATION licenses RENAME Liberation-fonts.txt)
 install(FILES /usr/share/common-licenses/LGPL-3 DESTINATION licenses RENAME Qt-LGPL-3.txt)
 install(FILES /usr/share/common-licenses/GPL-3 DESTINATION licenses RENAME GPL-3.txt)
+# The program's own terms, as the installer shows them, for the portable folder too.
+foreach(language en pl de)
+    install(FILES "${PROJECT_SOURCE_DIR}/data/windows/licence-${language}.txt" DESTINATION licenses
+            RENAME Cennik-${language}.txt)
+endforeach()
 
 # Shipped without their debug sections (CPACK_STRIP_FILES strips only the
 # program): Qt's libraries and the compiler's runtime come with them.
