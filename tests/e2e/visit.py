@@ -363,7 +363,9 @@ class Screen:
                 walk(child)
         walk(tree)
         if len(views) != 1:
-            raise Failure(f'sway shows {len(views)} windows "{window.name}" of the program')
+            # Not final: while a dialog opens over it, the compositor's tree
+            # can be a moment behind; a wait_for looks again.
+            raise LookupError(f'sway shows {len(views)} windows "{window.name}" of the program')
         place, inside = views[0]["rect"], views[0]["window_rect"]
         return place["x"] + inside["x"] + x, place["y"] + inside["y"] + y, width, height
 

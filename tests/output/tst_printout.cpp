@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <filesystem>
 
 using namespace Qt::StringLiterals;
 
@@ -563,7 +564,8 @@ private slots:
         quote.print();
         QVERIFY(waitForHandover(quote.main));
         QCOMPARE(quote.desktop.warned, QStringList{}); // taken
-        QVERIFY(QTest::qWaitFor([&quote] { return !quote.desktop.warned.isEmpty(); }, 30000));
+        const ScriptedDesktop& desktop = quote.desktop;
+        QVERIFY(QTest::qWaitFor([&desktop] { return !desktop.warned.isEmpty(); }, 30000));
         QCOMPARE(quote.desktop.warned,
                  QStringList{u"The estimate was not printed: the print service is not answering."_s});
         QVERIFY2(waitForEmptyQueue(), "a job was left in the queue");
@@ -608,6 +610,41 @@ private slots:
         QTest::qWait(1000);
         QCOMPARE(desktop.warned.size(), 1);
         QCOMPARE(command(QStringLiteral("lpstat"), {u"-o"_s, u"offline"_s}).count(QLatin1Char('\n')), 1);
+    }
+
+    // A job ends its following when it completes, and also when the print
+    // service keeps no record of it (PreserveJobHistory No, or an
+    // administrator who purges jobs; tst_printout_nohistory runs this against
+    // such a spooler): the worker's thread and connection go, print after
+    // print, and the clerk, told it prints, hears nothing more.
+    void aJobEndsItsFollowingEvenWhenForgotten()
+    {
+        const auto count = [](const char* folder) {
+            const std::filesystem::directory_iterator entries(folder);
+            return std::distance(std::filesystem::begin(entries), std::filesystem::end(entries));
+        };
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        Form2& main = visit::openMainWindow(forms, visit::english);
+        const auto print = [&desktop, &main] {
+            desktop.answers = {true};
+            main.controls().drukuj->trigger();
+            QVERIFY(waitForHandover(main));
+            QVERIFY(waitForEmptyQueue());
+        };
+        // What the first print loads for good is counted in.
+        print();
+        QTest::qWait(1000);
+        const auto threads = count("/proc/self/task");
+        const auto files = count("/proc/self/fd");
+
+        for (int i = 0; i < 3; ++i)
+            print();
+        QVERIFY2(QTest::qWaitFor([&] { return count("/proc/self/task") <= threads; }, 5000),
+                 qPrintable(u"%1 threads, were %2"_s.arg(count("/proc/self/task")).arg(threads)));
+        QVERIFY2(QTest::qWaitFor([&] { return count("/proc/self/fd") <= files; }, 5000),
+                 qPrintable(u"%1 open files, were %2"_s.arg(count("/proc/self/fd")).arg(files)));
+        QCOMPARE(desktop.warned, QStringList{});
     }
 
     // While the job is handed over nothing else can start: not a screen
