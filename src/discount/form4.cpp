@@ -41,6 +41,8 @@ Form4::Form4(Forms& forms)
     // The prompt names the surname field, in whichever language it speaks.
     nazwisko->setBuddy(nazwiskoa);
     platform::namePictures(this, platform::Language::Polish, letterTiles);
+    // Read instead of the caption; the price list names it in the language.
+    setAccessibleName(QStringLiteral("Rabat"));
     nazwiskoa->setFocus();
 
     connect(Command1, &QPushButton::clicked, this, &Form4::Command1_Click);
@@ -65,6 +67,9 @@ void Form4::Command1_Click()
         QPalette palette = total->palette();
         palette.setColor(QPalette::Text, QColor(255, 0, 0));
         total->setPalette(palette);
+        // The red, in words for a screen reader; it stays with the red.
+        total->setAccessibleDescription(
+            inLanguage(*language, u"Razem z rabatem", u"Total with the discount", u"Zusammen mit Rabatt"));
         desktop.tell(inLanguage(*language, u"Cena po odjeciu rabatu dla nazwiska ", u"Price with the benefit for ",
                                 u"Preis mit Rabatt fur ")
                      + surname

@@ -123,6 +123,9 @@ void Form3::nameFields(platform::Language language)
     // The drive is typed into the list's own field, which a reader reaches too.
     combo1->lineEdit()->setAccessibleName(drive);
     txtdysk->setAccessibleName(inLanguage(language, u"Ścieżka pliku", u"File path", u"Dateipfad"));
+    // Read instead of the caption.
+    setAccessibleName(
+        inLanguage(language, u"Zapisywanie kosztorysu", u"Saving the estimate", u"Kostenvoranschlag speichern"));
 }
 
 void Form3::cmdzapisz_Click()

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 
 namespace platform {
@@ -51,7 +52,20 @@ int showBox(QMessageBox::Icon icon, const QString& prompt, QMessageBox::Standard
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
     }
-    return box.exec();
+    // The box takes the keyboard; it goes back to the control that had it,
+    // which the desktop does not always do, so that the clerk's next key
+    // acts where they left it.
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    if (!focused && box.parentWidget())
+        focused = box.parentWidget()->focusWidget();
+    const int answer = box.exec();
+    if (focused && focused->isVisible() && focused->isEnabled()) {
+        // The box may still count as active: its going is told later.
+        if (QApplication::activeWindow() != focused->window())
+            focused->activateWindow();
+        focused->setFocus(Qt::OtherFocusReason);
+    }
+    return answer;
 }
 } // namespace
 

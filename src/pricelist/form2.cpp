@@ -91,6 +91,8 @@ void Form2::nameControls(Language language)
     for (const Job& job : jobs)
         (this->*job.slot)->setAccessibleName((this->*job.item)->text());
     Text12->setAccessibleName(inLanguage(language, u"Razem", u"Total", u"Zusammen"));
+    // Read instead of the caption.
+    setAccessibleName(inLanguage(language, u"Cennik", u"Price list", u"Preisliste"));
 }
 
 void Form2::showPrice(const QCheckBox* item)
@@ -150,8 +152,10 @@ void Form2::rabat_Click()
         discount.controls().Label1->setText(
             QStringLiteral("Beginnen Sie mit grosse Buchstaben und nutzen polnische Zeichen wenn noetig."));
     }
-    if (language)
+    if (language) {
         platform::namePictures(&discount, *language, letterTiles);
+        discount.setAccessibleName(inLanguage(*language, u"Rabat", u"Discount", u"Rabatt"));
+    }
 }
 
 void Form2::zapisz_Click()
@@ -171,6 +175,9 @@ void Form2::drukuj_Click()
         return;
     const QStringList lines =
         estimatePrintout(*language, Text12->text(), m_forms.form4().controls().nazwiskoa->text(), desktop.now());
+    // Every window is disabled while the job is handed over, which takes the
+    // keyboard from its control; it is given back when they come back.
+    m_printFocus = focusWidget();
     platform::PrintJob* job = printLines(lines, this);
     connect(job, &platform::PrintJob::submitted, this, &Form2::printJob_Submitted);
     connect(job, &platform::PrintJob::failed, this, &Form2::printJob_Failed);
@@ -179,6 +186,8 @@ void Form2::drukuj_Click()
 
 void Form2::printJob_Submitted(const platform::PrintResult& result)
 {
+    if (m_printFocus && m_printFocus->isEnabled())
+        m_printFocus->setFocus(Qt::OtherFocusReason);
     if (result.outcome != platform::PrintResult::Outcome::Printed)
         printJob_Failed(result);
 }
@@ -216,6 +225,19 @@ void Form2::autor_Click()
 {
     m_forms.desktop().tell(
         QStringLiteral("Edmir Dralewin, mailto:edmir.dralewin@example.org, https://www.example.org/dralewin/"));
+}
+
+void Form2::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        setAccessibleDescription(QString());
+    QMainWindow::changeEvent(event);
+}
+
+void Form2::hideEvent(QHideEvent* event)
+{
+    setAccessibleDescription(QString());
+    QMainWindow::hideEvent(event);
 }
 
 void Form2::closeEvent(QCloseEvent* event)

@@ -5,6 +5,7 @@
 #include "ui_form2.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 class Forms;
 
@@ -25,6 +26,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The greeting, as the window's description, is read once: it is
+    // dropped when the window is first left.
+    void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void dach_Click();
@@ -55,4 +60,6 @@ private:
     void showPrice(const QCheckBox* item);
 
     Forms& m_forms;
+    // The control that had the keyboard when a print was started.
+    QPointer<QWidget> m_printFocus;
 };

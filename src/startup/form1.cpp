@@ -53,6 +53,9 @@ Form1::Form1(Forms& forms)
     // flag buttons are named in the form, each in its own language, so that a
     // reader finds theirs whatever the window speaks.
     namePictures(Language::Polish);
+    // Read instead of the caption; no language is chosen yet, so in words
+    // that Polish, English and German readers all take.
+    setAccessibleName(QStringLiteral("Start – Auto Serwis Dralewin"));
     txtimie->setFocus();
 
     connect(Option1, &QRadioButton::clicked, this, &Form1::Option1_Click);
@@ -163,6 +166,8 @@ void Form1::cmdok_Click()
     }
     greeting += platform::timeText(now);
     main.controls().lblwitaj->setText(greeting);
+    // A screen reader reads it with the window as it opens.
+    main.setAccessibleDescription(greeting);
 
     // The main window is designed in Polish.
     if (lang != Language::Polish)

@@ -299,10 +299,11 @@ class Screen:
         self.path = path
         self.program = program
 
-    def red_pixels(self, accessible):
-        """How many pixels inside the control are clearly red."""
+    def red_pixels(self, accessible, caption):
+        """How many pixels inside the control are clearly red; the caption is
+        its window's."""
         if WAYLAND:
-            x, y, width, height = self.wayland_extents(accessible)
+            x, y, width, height = self.wayland_extents(accessible, caption)
             pixel, data = self.grim()
         else:
             x, y, width, height = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
@@ -345,19 +346,17 @@ class Screen:
             return tuple(data[at: at + 3])
         return pixel, data
 
-    def wayland_extents(self, accessible):
+    def wayland_extents(self, accessible, caption):
         """A Wayland program does not know where its window is: the control's
         place in its window, moved by where the compositor shows that window."""
         x, y, width, height = accessible.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
-        window = accessible
-        while window.getRole() not in (pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW, pyatspi.ROLE_DIALOG):
-            window = window.parent
+        # A reader knows the window by what it is, sway by its caption.
         tree = json.loads(subprocess.run(["swaymsg", "-t", "get_tree", "--raw"], check=True,
                                          capture_output=True, text=True).stdout)
         views = []
 
         def walk(node):
-            if node.get("pid") == self.program.process.pid and node.get("name") == window.name:
+            if node.get("pid") == self.program.process.pid and node.get("name") == caption:
                 views.append(node)
             for child in node.get("nodes", []) + node.get("floating_nodes", []):
                 walk(child)
@@ -365,7 +364,7 @@ class Screen:
         if len(views) != 1:
             # Not final: while a dialog opens over it, the compositor's tree
             # can be a moment behind; a wait_for looks again.
-            raise LookupError(f'sway shows {len(views)} windows "{window.name}" of the program')
+            raise LookupError(f'sway shows {len(views)} windows "{caption}" of the program')
         place, inside = views[0]["rect"], views[0]["window_rect"]
         return place["x"] + inside["x"] + x, place["y"] + inside["y"] + y, width, height
 
@@ -386,7 +385,8 @@ def visit(program, by_keyboard, home, screen, step):
         answer(box, "Return")
     else:
         act(control(box, "push button", "OK"), "Press")
-    start = program.window("Form1")
+    # Each window is read by what it is, not by its caption.
+    start = program.window("Start – Auto Serwis Dralewin")
 
     step("English and a name")
     if by_keyboard:
@@ -404,11 +404,14 @@ def visit(program, by_keyboard, home, screen, step):
         name = control(start, "text", "Just put down Your name:")
         name.queryEditableText().setTextContents("Ann")
         act(control(start, "push button", "OK"), "Press")
-    main = program.window("Form2")
-    program.gone("Form1")
+    main = program.window("Price list")
+    program.gone("Start – Auto Serwis Dralewin")
     labels = [c.name for c in descendants(main) if c.getRoleName() == "label"]
     if not any(label.startswith("Welcome Ann. You were logged on ") for label in labels):
         raise Failure(f"no English greeting for Ann among the labels {labels}")
+    # A screen reader reads the greeting with the window as it opens.
+    if not main.description.startswith("Welcome Ann. You were logged on "):
+        raise Failure(f"the price list is described as {main.description!r}, not by the greeting")
 
     step("Roof and Hood, and the total")
     for item in ("Roof", "Hood"):
@@ -428,7 +431,7 @@ def visit(program, by_keyboard, home, screen, step):
     else:
         act(control(main, "push button", "Total"), "Press")
     wait_text(total, "600")
-    if screen.red_pixels(total):
+    if screen.red_pixels(total, "Form2"):
         raise Failure("the total is red before any discount")
 
     step("the discount for Dralewin")
@@ -439,7 +442,7 @@ def visit(program, by_keyboard, home, screen, step):
         keys("Return")
     else:
         act(control(main, "push button", "Benefit"), "Press")
-    discount = program.window("Form4")
+    discount = program.window("Discount")
     surname = control(discount, "text", "Put dowm Your surname:")
     if by_keyboard:
         focus_is(program, "text", "Put dowm Your surname:")
@@ -454,16 +457,20 @@ def visit(program, by_keyboard, home, screen, step):
         answer(found, "Return")
     else:
         act(control(found, "push button", "OK"), "Press")
-    program.gone("Form4")
+    program.gone("Discount")
+    if by_keyboard:  # the keyboard is back where it was on the price list
+        focus_is(program, "push button", "Benefit")
     if place:
         wait_for(lambda: f"the price list back where the clerk put it, {place} (it is at {window_place('Form2')})",
                  lambda: window_place("Form2") == place)
     wait_text(total, "540")
-    wait_for("the discounted total in red", lambda: screen.red_pixels(total) > 10)
+    wait_for("the discounted total in red", lambda: screen.red_pixels(total, "Form2") > 10)
+    if total.description != "Total with the discount":
+        raise Failure(f"the discounted total is described as {total.description!r}")
 
     step("File > Save to C: \\kosztorys")
     open_menu(program, main, by_keyboard, "File", "alt+f", "Save", "s")
-    save = program.window("Form3")
+    save = program.window("Saving the estimate")
     drive = control(save, "text", "Drive")
     path = control(save, "text", "File path")
     if by_keyboard:
@@ -478,7 +485,7 @@ def visit(program, by_keyboard, home, screen, step):
         drive.queryEditableText().setTextContents("C:")
         path.queryEditableText().setTextContents("\\kosztorys")
         act(control(save, "push button", "Save"), "Press")
-    program.gone("Form3")
+    program.gone("Saving the estimate")
     saved = os.path.join(home, "kosztorys.txt")
     wait_for(f"the file {saved}", lambda: os.path.exists(saved))
     with open(saved, "rb") as file:
@@ -497,10 +504,10 @@ def visit(program, by_keyboard, home, screen, step):
     if by_keyboard:
         answer(again, "Return")  # Yes
         step("saving for quitting, to C: \\oferta")
-        save = program.window("Form3")
+        save = program.window("Saving the estimate")
         drive = control(save, "text", "Drive")
         path = control(save, "text", "File path")
-        wait_for('"Form3" to take the keyboard', lambda: save.getState().contains(pyatspi.STATE_ACTIVE))
+        wait_for('the save window to take the keyboard', lambda: save.getState().contains(pyatspi.STATE_ACTIVE))
         tab_to(program, "text", "Drive")
         pick_from_list(program, save, home, drive, "C:")
         keys("Tab")

@@ -782,6 +782,45 @@ private slots:
         qInfo("told: %s", qPrintable(desktop.warned[0]));
     }
 
+    // The windows come back from a print with the keyboard where the clerk
+    // left it, whatever became of the job: never on the first job's box, and
+    // never on nothing.
+    void focusComesBackWhereItWas_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("control");
+        QTest::newRow("printed, on the door's box") << "" << "drzwi";
+        QTest::newRow("printed, on Total") << "" << "Command1";
+        QTest::newRow("refused, on Total") << "refusing" << "Command1";
+        QTest::newRow("not answering, on Benefit") << "not answering" << "rabat";
+        // clang-format on
+    }
+    void focusComesBackWhereItWas()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, control);
+        RoofQuote quote;
+        Form2& main = quote.main;
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        auto* focused = visit::named<QWidget>(main, control);
+        if (!focused)
+            return;
+        focused->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), focused);
+        if (fault == QLatin1String("refusing"))
+            QVERIFY(succeeds(QStringLiteral("cupsreject"), {u"estimates"_s}));
+        else if (fault == QLatin1String("not answering"))
+            setProxyMode(u"silent"_s);
+
+        quote.print();
+        QVERIFY(waitForHandover(main));
+        QCOMPARE(quote.desktop.warned.size(), fault.isEmpty() ? 0 : 1);
+        QCOMPARE(main.focusWidget(), focused);
+        QTRY_COMPARE(QApplication::focusWidget(), focused);
+    }
+
     void noToTheQuestionPrintsNothing()
     {
         ScriptedDesktop desktop;

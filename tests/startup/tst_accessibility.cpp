@@ -1,3 +1,4 @@
+#include "boxes.h"
 #include "discount/form4.h"
 #include "output/form3.h"
 #include "platform/caption.h"
@@ -7,8 +8,12 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 using namespace Qt::StringLiterals;
 
@@ -107,6 +112,51 @@ QString ownText(QObject* object)
     if (auto* action = qobject_cast<QAction*>(object))
         return platform::captionAsShown(action->text());
     return {};
+}
+
+// What the accessibility layer was told, as a screen reader's bridge hears it.
+struct Heard {
+    QObject* object;
+    QAccessible::Event type;
+    QString inserted; // the new text of a text update
+};
+QList<Heard> heard;
+
+void hear(QAccessibleEvent* event)
+{
+    QString inserted;
+    if (event->type() == QAccessible::TextUpdated)
+        inserted = static_cast<QAccessibleTextUpdateEvent*>(event)->textInserted();
+    heard.append({event->object(), event->type(), inserted});
+}
+
+// Listens to the accessibility layer, switched on as a running screen reader
+// switches it on.
+struct Listening {
+    QPlatformAccessibility* layer = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(hear);
+    Listening()
+    {
+        heard.clear();
+        if (layer)
+            layer->setActive(true);
+    }
+    ~Listening()
+    {
+        if (layer)
+            layer->setActive(false);
+        QAccessible::installUpdateHandler(before);
+        heard.clear();
+    }
+    Listening(const Listening&) = delete;
+    Listening& operator=(const Listening&) = delete;
+};
+
+bool wasHeard(QObject* object, QAccessible::Event type, const QString& inserted = {})
+{
+    return std::any_of(heard.cbegin(), heard.cend(), [&](const Heard& each) {
+        return each.object == object && each.type == type && (inserted.isEmpty() || each.inserted == inserted);
+    });
 }
 
 void collectControls(QAccessibleInterface* face, QList<QAccessibleInterface*>& found)
@@ -244,6 +294,177 @@ private slots:
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(box);
         QCOMPARE(face->text(QAccessible::Name), caption);
         QCOMPARE(face->text(QAccessible::Description), QString());
+    }
+
+    // A window is announced by what it is, in the language; its caption stays
+    // the design's. The start window, before a language is chosen, uses words
+    // all three share.
+    void windowsAreNamedForWhatTheyAre_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("name");
+        struct Row { const char* window; const char* polish; const char* english; const char* german; };
+        const Row rows[] = {
+            {"Form1", "Start – Auto Serwis Dralewin", "Start – Auto Serwis Dralewin", "Start – Auto Serwis Dralewin"},
+            {"Form2", "Cennik", "Price list", "Preisliste"},
+            {"Form3", "Zapisywanie kosztorysu", "Saving the estimate", "Kostenvoranschlag speichern"},
+            {"Form4", "Rabat", "Discount", "Rabatt"},
+        };
+        for (const Row& row : rows) {
+            QTest::addRow("%s, Polish", row.window) << row.window << visit::polish << QString::fromUtf8(row.polish);
+            QTest::addRow("%s, English", row.window) << row.window << visit::english << QString::fromUtf8(row.english);
+            QTest::addRow("%s, German", row.window) << row.window << visit::german << QString::fromUtf8(row.german);
+        }
+        // clang-format on
+    }
+    void windowsAreNamedForWhatTheyAre()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, flag);
+        QFETCH(QString, name);
+        AllWindows all(qPrintable(flag));
+        QWidget* shown = all.window(window);
+        QCOMPARE(nameOf(shown), name);
+        QCOMPARE(shown->windowTitle(), window);
+    }
+
+    void startWindowIsNamedBeforeAnyLanguage()
+    {
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        forms.start();
+        QCOMPARE(nameOf(&forms.form1()), u"Start – Auto Serwis Dralewin"_s);
+        QCOMPARE(forms.form1().windowTitle(), u"Form1"_s);
+    }
+
+    // The red of a discounted total has words for a screen reader, and the
+    // new total is sent to it as the field's text changes.
+    void discountedTotalIsDescribedAndAnnounced_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("Polish") << visit::polish << "Razem z rabatem";
+        QTest::newRow("English") << visit::english << "Total with the discount";
+        QTest::newRow("German") << visit::german << "Zusammen mit Rabatt";
+        // clang-format on
+    }
+    void discountedTotalIsDescribedAndAnnounced()
+    {
+        QFETCH(QString, flag);
+        QFETCH(QString, description);
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        Form2& main = visit::openMainWindow(forms, qPrintable(flag));
+        visit::total(main, {u"dach"_s, u"maska"_s});
+        QLineEdit* total = main.controls().Text12;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(total);
+        QCOMPARE(face->text(QAccessible::Description), QString());
+
+        const Listening listening;
+        visit::discount(forms, u"Dralewin"_s);
+        QCOMPARE(total->text(), u"540"_s);
+        QCOMPARE(face->text(QAccessible::Description), description);
+        QVERIFY(wasHeard(total, QAccessible::DescriptionChanged));
+        QVERIFY(wasHeard(total, QAccessible::TextUpdated, u"540"_s));
+        // Recounted, the total stays red, and so described.
+        QTest::mouseClick(main.controls().Command1, Qt::LeftButton);
+        QCOMPARE(face->text(QAccessible::Description), description);
+    }
+
+    // The greeting is read with the price list the first time it opens, and
+    // not again each time the clerk comes back to it; the label shows it all along.
+    void greetingIsReadWhenThePriceListOpens_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("greeting");
+        QTest::newRow("English, named") << visit::english << "Ann" << "Welcome Ann. You were logged on %1 at: %2";
+        QTest::newRow("Polish, no name") << visit::polish << "" << "Witaj Nieznajomy. Zalogowałeś się %1 o godzinie: %2";
+        // clang-format on
+    }
+    void greetingIsReadWhenThePriceListOpens()
+    {
+        QFETCH(QString, flag);
+        QFETCH(QString, name);
+        QFETCH(QString, greeting);
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        forms.start();
+        forms.form1().controls().txtimie->setText(name);
+        Form2& main = visit::openMainWindow(forms, qPrintable(flag));
+        greeting = greeting.arg(platform::dateText(desktop.clock), platform::timeText(desktop.clock));
+        QCOMPARE(main.controls().lblwitaj->text(), greeting);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&main);
+        QCOMPARE(face->text(QAccessible::Description), greeting);
+
+        QTest::mouseClick(main.controls().rabat, Qt::LeftButton); // away to the discount window and back
+        QVERIFY(!main.isVisible());
+        desktop.answers = {false};
+        QTest::mouseClick(forms.form4().controls().Command1, Qt::LeftButton);
+        QVERIFY(main.isVisible());
+        QCOMPARE(face->text(QAccessible::Description), QString());
+        QCOMPARE(main.controls().lblwitaj->text(), greeting);
+    }
+
+    // After each message box the keyboard is where it was before it.
+    void focusComesBackAfterEachMessageBox_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("control"); // with the focus before
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QList<BoxAnswerer::Answer>>("answers");
+        using A = BoxAnswerer;
+        QTest::newRow("version") << "Form2" << "Command1" << "wersja" << QList{A::press(QMessageBox::Ok)};
+        QTest::newRow("author") << "Form2" << "drzwi" << "autor" << QList{A::press(QMessageBox::Ok)};
+        QTest::newRow("no to printing") << "Form2" << "rabat" << "drukuj" << QList{A::press(QMessageBox::No)};
+        QTest::newRow("no to quitting") << "Form2" << "Command1" << "zakoncz" << QList{A::press(QMessageBox::No)};
+        QTest::newRow("unlisted surname, try again") << "Form4" << "nazwiskoa" << "Command1"
+            << QList{A::press(QMessageBox::Ok), A::press(QMessageBox::Yes), A::press(QMessageBox::Ok)};
+        QTest::newRow("not saved") << "Form3" << "txtdysk" << "cmdzapisz" << QList{A::press(QMessageBox::Ok)};
+        // clang-format on
+    }
+    void focusComesBackAfterEachMessageBox()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, control);
+        QFETCH(QString, command);
+        QFETCH(QList<BoxAnswerer::Answer>, answers);
+        platform::Desktop desktop;
+        Forms forms(desktop);
+        {
+            BoxAnswerer start({BoxAnswerer::press(QMessageBox::Ok)});
+            visit::openMainWindow(forms, visit::english);
+        }
+        if (window == u"Form4"_s)
+            QTest::mouseClick(forms.form2().controls().rabat, Qt::LeftButton);
+        if (window == u"Form3"_s) {
+            forms.form2().controls().zapisz->trigger();
+            // A drive with nothing behind it here: the save fails and is told.
+            forms.form3().controls().combo1->setCurrentText(u"Q:"_s);
+            forms.form3().controls().txtdysk->setText(u"\\kosztorys"_s);
+        }
+        QWidget* shown = visit::window(forms, window);
+        shown->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(shown));
+        auto* focused = visit::named<QWidget>(*shown, control);
+        if (!focused)
+            return;
+        focused->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), focused);
+
+        BoxAnswerer answerer(answers);
+        if (auto* action = shown->findChild<QAction*>(command))
+            action->trigger();
+        else
+            visit::named<QAbstractButton>(*shown, command)->click();
+        QVERIFY(answerer.done());
+        QVERIFY(shown->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), focused);
     }
 
     // A screen reader's toggle must do what a click does: the windows act on clicks.
