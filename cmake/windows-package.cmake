@@ -35,22 +35,36 @@ install(FILES "${CENNIK_NARROW_FONTS}/LiberationSansNarrow-Regular.ttf"
 install(FILES /usr/share/doc/fonts-liberation/copyright DESTINATION licenses RENAME Liberation-fonts.txt)
 install(FILES /usr/share/common-licenses/LGPL-3 DESTINATION licenses RENAME Qt-LGPL-3.txt)
 install(FILES /usr/share/common-licenses/GPL-3 DESTINATION licenses RENAME GPL-3.txt)
+# The program's own terms, as the installer shows them, for the portable folder too.
+foreach(language en pl de)
+    install(FILES "${PROJECT_SOURCE_DIR}/data/windows/licence-${language}.txt" DESTINATION licenses
+            RENAME Cennik-${language}.txt)
+endforeach()
+
+# Shipped without their debug sections (CPACK_STRIP_FILES strips only the
+# program): Qt's libraries and the compiler's runtime come with them.
+install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+        file(GLOB_RECURSE libraries \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/*.dll\")
+        foreach(library IN LISTS libraries)
+            execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug \"\${library}\" COMMAND_ERROR_IS_FATAL ANY)
+        endforeach()
+    endif()")
 
 set(CPACK_GENERATOR NSIS ZIP)
-# A 64-bit installer for a 64-bit program (NSIS's default is a 32-bit one,
-# which a 64-bit Wine cannot run).
-set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+# The installer's script is ours (cmake/nsis/NSIS.template.in): CPack's own
+# puts the program in bin\, keys each version apart and cannot wait for the
+# running program.
+list(PREPEND CMAKE_MODULE_PATH "${CMAKE_CURRENT_LIST_DIR}/nsis")
+# Windows' version information has four numbers.
+string(REGEX MATCHALL "[0-9]+" numbers "${PROJECT_VERSION}.0.0.0")
+list(SUBLIST numbers 0 4 numbers)
+list(JOIN numbers . CPACK_CENNIK_FILE_VERSION)
+set(CPACK_CENNIK_LICENCE_DIR "${PROJECT_SOURCE_DIR}/data/windows")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Cennik)
 set(CPACK_NSIS_PACKAGE_NAME "Cennik - Auto Serwis Dralewin")
 set(CPACK_NSIS_DISPLAY_NAME "Cennik - Auto Serwis Dralewin")
-set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_MUI_ICON "${PROJECT_BINARY_DIR}/src/icons/cennik.ico")
 set(CPACK_NSIS_MUI_UNIICON "${PROJECT_BINARY_DIR}/src/icons/cennik.ico")
-set(CPACK_NSIS_INSTALLED_ICON_NAME cennik.exe)
-# The Start menu's entry.
-set(CPACK_PACKAGE_EXECUTABLES cennik Cennik)
-set(CPACK_NSIS_MUI_FINISHPAGE_RUN cennik.exe)
-set(CPACK_NSIS_URL_INFO_ABOUT "https://www.example.org/")
-set(CPACK_NSIS_CONTACT "${CPACK_PACKAGE_CONTACT}")
 # cennik-<version>-setup.exe and cennik-<version>-portable.zip.
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/windows-package-names.cmake")

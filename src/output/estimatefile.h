@@ -8,9 +8,11 @@
 
 // Turns what the save window holds, the drive and the rest of the path with
 // ".txt" behind it, into a real file name. Where the system has drive letters
-// it is their plain join. Elsewhere both slashes separate folders, "C:" is the
-// home folder, any other drive X: is /mnt/x, a path with no drive starts in the
-// home folder, and a drive text that is no drive letter is taken as typed.
+// it is their plain join, a drive letter alone standing for the drive's root
+// folder ("C:" and "kosztorys" is C:\kosztorys). Elsewhere both slashes
+// separate folders, "C:" is the home folder, any other drive X: is /mnt/x, a
+// path with no drive starts in the home folder, and a drive text that is no
+// drive letter is taken as typed.
 // Empty when the path starts in the home folder and there is none.
 QString resolveSavePath(const QString& drive, const QString& rest, const QString& home = platform::homeFolder());
 

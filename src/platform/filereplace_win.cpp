@@ -19,6 +19,24 @@ std::wstring native(const QString& path)
     return QDir::toNativeSeparators(path).toStdWString();
 }
 
+// Windows keeps these names for its devices whatever the extension and
+// trailing spaces ("con.txt" is the console, "LPT1 .txt" the printer port):
+// opening one reaches the device, and no file of that name can be made.
+bool isDeviceName(const QString& fileName)
+{
+    QStringView base = QStringView(fileName).left(fileName.indexOf(QLatin1Char('.')));
+    while (base.endsWith(QLatin1Char(' ')))
+        base.chop(1);
+    for (const char* device : {"CON", "PRN", "AUX", "NUL"}) {
+        if (base.compare(QLatin1String(device), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return base.size() == 4
+        && (base.startsWith(QLatin1String("COM"), Qt::CaseInsensitive)
+            || base.startsWith(QLatin1String("LPT"), Qt::CaseInsensitive))
+        && base[3] >= QLatin1Char('1') && base[3] <= QLatin1Char('9');
+}
+
 class Handle {
 public:
     explicit Handle(HANDLE handle)
@@ -47,6 +65,8 @@ private:
 ReplaceResult replaceFile(const QString& path, const QByteArray& bytes)
 {
     using Outcome = ReplaceResult::Outcome;
+    if (isDeviceName(QFileInfo(path).fileName()))
+        return {Outcome::NotAFile, {}};
     const std::wstring target = native(QFileInfo(path).absoluteFilePath());
 
     // What is there now: nothing, a file, or something that is no file (a

@@ -123,17 +123,29 @@ private slots:
     {
         QTest::addColumn<bool>("smallLetter");
         QTest::addColumn<bool>("forwardSlashes");
-        QTest::newRow("C: and backslashes") << false << false;
-        QTest::newRow("c: small") << true << false;
-        QTest::newRow("forward slashes") << false << true;
+        QTest::addColumn<bool>("noLeadingSlash");
+        QTest::newRow("C: and backslashes") << false << false << false;
+        QTest::newRow("c: small") << true << false << false;
+        QTest::newRow("forward slashes") << false << true << false;
+        // The drive's root, not the folder the program was started in.
+        QTest::newRow("C: and no leading backslash") << false << false << true;
+        QTest::newRow("C: and no leading slash") << false << true << true;
     }
     void driveLettersAreTakenAsTheyAre()
     {
         QFETCH(bool, smallLetter);
         QFETCH(bool, forwardSlashes);
+        QFETCH(bool, noLeadingSlash);
         QVERIFY(QDir(m_folder.path()).mkdir(u"oferty"_s));
+        // Started in a folder of that drive, as from the Start menu in its own.
+        QVERIFY(QDir(m_folder.path()).mkdir(u"program"_s));
+        const QString started = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_folder.filePath(u"program"_s)));
+        const auto back = qScopeGuard([&] { QDir::setCurrent(started); });
         QString typedDrive = smallLetter ? drive().toLower() : drive();
         QString typedRest = rest(u"oferty\\maj"_s);
+        if (noLeadingSlash)
+            typedRest.remove(0, 1);
         if (forwardSlashes)
             typedRest.replace(u'\\', u'/');
 
@@ -212,6 +224,16 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::newRow("folder") << u"teczka"_s;
         QTest::newRow("device") << u"NUL"_s;
+        // Windows' devices, whatever the case, the extension and trailing spaces.
+        QTest::newRow("console") << u"CON"_s;
+        QTest::newRow("console, small letters") << u"con"_s;
+        QTest::newRow("auxiliary") << u"AUX"_s;
+        QTest::newRow("printer") << u"PRN"_s;
+        QTest::newRow("serial port") << u"COM1"_s;
+        QTest::newRow("last serial port") << u"com9"_s;
+        QTest::newRow("printer port") << u"LPT1"_s;
+        QTest::newRow("with an extension") << u"AUX.kopia"_s;
+        QTest::newRow("with a trailing space") << u"LPT2 "_s;
     }
     void aFolderOrADeviceOfThatNameIsLeftAlone()
     {
@@ -225,6 +247,29 @@ private slots:
         QVERIFY2(visit.desktop.warned[0].endsWith(u"\nit is not a regular file."_s),
                  qPrintable(visit.desktop.warned[0]));
         QVERIFY(visit.forms.form3().isVisible());
+        // Nothing was made beside it.
+        const QStringList left =
+            QDir(m_folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        QVERIFY2(left == (name == u"teczka"_s ? QStringList{u"teczka.txt"_s} : QStringList{}),
+                 qPrintable(left.join(u", "_s)));
+    }
+
+    // The clerk is told in the language chosen.
+    void aDeviceIsToldInTheLanguage_data()
+    {
+        QTest::addColumn<QByteArray>("flag");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("Polish") << QByteArray(visit::polish) << u"\nto nie jest zwykły plik."_s;
+        QTest::newRow("German") << QByteArray(visit::german) << u"\ndas ist keine gewöhnliche Datei."_s;
+    }
+    void aDeviceIsToldInTheLanguage()
+    {
+        QFETCH(QByteArray, flag);
+        QFETCH(QString, why);
+        Visit visit(flag.constData());
+        visit.saveAs(drive(), rest(u"COM3"_s));
+        QCOMPARE(visit.desktop.warned.size(), 1);
+        QVERIFY2(visit.desktop.warned[0].endsWith(why), qPrintable(visit.desktop.warned[0]));
     }
 };
 

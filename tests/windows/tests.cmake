@@ -58,3 +58,8 @@ set_tests_properties(tst_noprinter_windows PROPERTIES
 # started beside another test would find the printers the other found, or
 # none. Their windows are also real ones, on the one display.
 set_tests_properties(tst_printout_windows tst_notanswering_windows tst_noprinter_windows PROPERTIES RUN_SERIAL ON)
+
+# Works the installer's pages for tests/windows/run; plain Windows, linked
+# statically so that Wine runs it without Qt's or the runtime's folders.
+add_executable(installerpage windows/installerpage.cpp)
+target_link_options(installerpage PRIVATE -static)
