@@ -572,46 +572,6 @@ private slots:
         QVERIFY(!QFile::exists(spoolerOutput()));
     }
 
-    // A job the print service took, for a printer that cannot be reached (a
-    // network printer switched off), is told as not printed yet, and stays in
-    // the queue to print when the printer is back.
-    void aPrinterThatCannotBeReachedIsTold_data()
-    {
-        // clang-format off
-        QTest::addColumn<QString>("flag");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("English") << visit::english
-                                 << "The estimate has not been printed yet: the printer is not printing. It is waiting "
-                                    "in the queue and will print when the printer is ready.";
-        QTest::newRow("German") << visit::german
-                                << "Der Kostenvoranschlag wurde noch nicht gedruckt: der Drucker druckt nicht. Er wartet "
-                                   "in der Warteschlange und wird gedruckt, sobald der Drucker bereit ist.";
-        // clang-format on
-    }
-    void aPrinterThatCannotBeReachedIsTold()
-    {
-        QFETCH(QString, flag);
-        QFETCH(QString, message);
-        setLpoptions(u"Default offline\n"_s);
-        ScriptedDesktop desktop;
-        Forms forms(desktop);
-        Form2& main = visit::openMainWindow(forms, qPrintable(flag));
-        desktop.answers = {true};
-        main.controls().drukuj->trigger();
-        QVERIFY(waitForHandover(main));
-        QCOMPARE(desktop.warned, QStringList{}); // taken
-        QVERIFY(QTest::qWaitFor([&desktop] { return !desktop.warned.isEmpty(); }, 30000));
-        const QStringList told = desktop.warned[0].split(QLatin1Char('\n'));
-        QCOMPARE(told[0], message);
-        // The printer's own words follow.
-        QVERIFY2(told.size() == 2 && !told[1].isEmpty(), qPrintable(desktop.warned[0]));
-        qInfo("told: %s", qPrintable(desktop.warned[0]));
-        // Told once; the job waits for the printer.
-        QTest::qWait(1000);
-        QCOMPARE(desktop.warned.size(), 1);
-        QCOMPARE(command(QStringLiteral("lpstat"), {u"-o"_s, u"offline"_s}).count(QLatin1Char('\n')), 1);
-    }
-
     // A job ends its following when it completes, and also when the print
     // service keeps no record of it (PreserveJobHistory No, or an
     // administrator who purges jobs; tst_printout_nohistory runs this against
@@ -750,23 +710,38 @@ private slots:
                  qPrintable(QStringLiteral("heading at %1, %2").arg(heading.left).arg(heading.top)));
     }
 
-    // A job the print service took but that stops on the printer (here its
-    // device cannot be opened) is told, with the printer's reason, while
-    // the clerk goes on working.
-    void jobStoppedOnThePrinterIsTold_data()
+    // A job the print service took but that does not print is told while
+    // the clerk goes on working: one that stops on the printer (here its
+    // device cannot be opened), with the printer's reason; and one for a
+    // printer that cannot be reached (a network printer switched off), as
+    // not printed yet, with the printer's words, once, the job staying in the
+    // queue to print when the printer is back.
+    void takenJobThatDoesNotPrintIsTold_data()
     {
         // clang-format off
+        QTest::addColumn<QString>("queue");
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("message");
-        QTest::newRow("English") << visit::english << "The estimate has not been printed: the printer has stopped.";
-        QTest::newRow("Polish") << visit::polish << "Kosztorys nie został wydrukowany: drukarka się zatrzymała.";
+        QTest::newRow("stopped, English") << "broken" << visit::english
+                                          << "The estimate has not been printed: the printer has stopped.";
+        QTest::newRow("stopped, Polish") << "broken" << visit::polish
+                                         << "Kosztorys nie został wydrukowany: drukarka się zatrzymała.";
+        QTest::newRow("cannot be reached, English")
+            << "offline" << visit::english
+            << "The estimate has not been printed yet: the printer is not printing. It is waiting in the queue and "
+               "will print when the printer is ready.";
+        QTest::newRow("cannot be reached, German")
+            << "offline" << visit::german
+            << "Der Kostenvoranschlag wurde noch nicht gedruckt: der Drucker druckt nicht. Er wartet in der "
+               "Warteschlange und wird gedruckt, sobald der Drucker bereit ist.";
         // clang-format on
     }
-    void jobStoppedOnThePrinterIsTold()
+    void takenJobThatDoesNotPrintIsTold()
     {
+        QFETCH(QString, queue);
         QFETCH(QString, flag);
         QFETCH(QString, message);
-        setLpoptions(u"Default broken\n"_s);
+        setLpoptions(u"Default %1\n"_s.arg(queue));
         ScriptedDesktop desktop;
         Forms forms(desktop);
         Form2& main = visit::openMainWindow(forms, qPrintable(flag));
@@ -777,9 +752,17 @@ private slots:
         QVERIFY(QTest::qWaitFor([&desktop] { return !desktop.warned.isEmpty(); }, 30000));
         const QStringList told = desktop.warned[0].split(QLatin1Char('\n'));
         QCOMPARE(told[0], message);
-        // The spooler gives no words of its own for this stop (its log says
-        // it could not open the output file), so only the message is checked.
         qInfo("told: %s", qPrintable(desktop.warned[0]));
+        if (queue == u"offline"_s) {
+            // The printer's own words follow; told once; the job waits.
+            QVERIFY2(told.size() == 2 && !told[1].isEmpty(), qPrintable(desktop.warned[0]));
+            QTest::qWait(1000);
+            QCOMPARE(desktop.warned.size(), 1);
+            QCOMPARE(command(QStringLiteral("lpstat"), {u"-o"_s, queue}).count(QLatin1Char('\n')), 1);
+        }
+        // A stop's words: the spooler gives none of its own here (its log
+        // says it could not open the output file), so only the message is
+        // checked.
     }
 
     // The windows come back from a print with the keyboard where the clerk
