@@ -143,6 +143,13 @@ platform::PrintTimes shortTimes()
     return times;
 }
 
+// Lets the print worker ask after a taken job a few times, in the tests'
+// shortened follow interval: enough for anything it would tell to arrive.
+void followAFewTimes()
+{
+    QTest::qWait(int(3 * platform::PrintJob::times().followEvery.count()));
+}
+
 // The user's saved printer choices, as lpoptions writes them.
 void setLpoptions(const QString& lines)
 {
@@ -455,7 +462,7 @@ private slots:
         }
         if (fault == QLatin1String("saved hold")) { // the setting is named
             QCOMPARE(told.value(1), u"job-hold-until=indefinite"_s);
-            QTest::qWait(1000); // followed meanwhile, and nothing more is said
+            followAFewTimes(); // and nothing more is said
             QCOMPARE(desktop.warned.size(), 1);
         }
         QCOMPARE(jobsEverQueued() - before, held);
@@ -594,7 +601,7 @@ private slots:
         };
         // What the first print loads for good is counted in.
         print();
-        QTest::qWait(1000);
+        followAFewTimes();
         const auto threads = count("/proc/self/task");
         const auto files = count("/proc/self/fd");
 
@@ -756,7 +763,7 @@ private slots:
         if (queue == u"offline"_s) {
             // The printer's own words follow; told once; the job waits.
             QVERIFY2(told.size() == 2 && !told[1].isEmpty(), qPrintable(desktop.warned[0]));
-            QTest::qWait(1000);
+            followAFewTimes();
             QCOMPARE(desktop.warned.size(), 1);
             QCOMPARE(command(QStringLiteral("lpstat"), {u"-o"_s, queue}).count(QLatin1Char('\n')), 1);
         }
