@@ -9,16 +9,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
@@ -125,7 +124,8 @@ private:
 // folder like /tmp, owned by root or by nobody.
 struct SharedFolder {
     QTemporaryDir dir;
-    SharedFolder(mode_t mode, uid_t owner = geteuid())
+    SharedFolder(mode_t mode, uid_t owner = geteuid(), const QString& under = QDir::tempPath())
+        : dir(under + QStringLiteral("/tst_form3-XXXXXX"))
     {
         const QByteArray name = QFile::encodeName(dir.path());
         ok = dir.isValid() && chown(name.constData(), owner, owner == nobody ? nobody : getegid()) == 0
@@ -955,21 +955,25 @@ private slots:
     // nor what the earlier versions left.
     void aKilledSaveLeavesNoTemporaryFile()
     {
-        SharedFolder folder(0755);
+        // In memory where the system has it: a kill lands between the save's
+        // calls as it does on a disk, without waiting for the disk's syncs
+        // three hundred times.
+        const QString memory = QStringLiteral("/dev/shm");
+        SharedFolder folder(0755, geteuid(), QFileInfo(memory).isWritable() ? memory : QDir::tempPath());
         QVERIFY(folder.ok);
         const QString path = folder.filePath(QStringLiteral("kosztorys.txt"));
         QVERIFY(writeBytes(path, "old quote\r\n"));
         const QSet<QByteArray> whole{"old quote\r\n", "first\r\n", "second, longer than the first\r\n"};
+        QProcess saver;
+        saver.start(QStringLiteral(SAVEHELPER),
+                    {u"kills"_s, u"300"_s, path, u"first"_s, u"second, longer than the first"_s});
+        QVERIFY(saver.waitForFinished(120000));
+        QCOMPARE(saver.exitCode(), 0);
+        const QList<QByteArray> afterKills = saver.readAllStandardOutput().split('\n');
+        QCOMPARE(afterKills.size(), 301);
         int torn = 0;
-        for (int kill = 0; kill < 300; ++kill) {
-            QProcess saver;
-            saver.start(QStringLiteral(SAVEHELPER), {u"save"_s, path, u"first"_s, u"second, longer than the first"_s});
-            QVERIFY(saver.waitForReadyRead(10000));
-            QThread::usleep(QRandomGenerator::global()->bounded(5000));
-            saver.kill();
-            QVERIFY(saver.waitForFinished());
-            torn += whole.contains(fileBytes(path)) ? 0 : 1;
-        }
+        for (const QByteArray& content : afterKills.first(300))
+            torn += whole.contains(QByteArray::fromHex(content)) ? 0 : 1;
         const QStringList left = entries(folder.dir.path());
         qInfo("left right after the kills: %s", qPrintable(left.join(u' ')));
         QCOMPARE(torn, 0);
