@@ -126,7 +126,17 @@ void setProxyMode(const QString& mode)
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(mode.toUtf8() + '\n');
     file.close();
-    QTest::qWait(300); // the proxy looks every 100 ms
+    // The proxy looks every 100 ms and says which mode it took.
+    const QString seen = spoolerDir() + u"/proxy.mode.seen"_s;
+    const bool taken = QTest::qWaitFor(
+        [&seen, &mode] {
+            QFile file(seen);
+            return file.open(QIODevice::ReadOnly)
+                && QString::fromUtf8(file.readAll()).simplified() == mode.simplified();
+        },
+        5000);
+    if (!taken)
+        qFatal("the proxy did not take the mode %s", qPrintable(mode));
 }
 
 // Printing's waits, shortened so that a row about a deadline takes seconds:
@@ -141,6 +151,16 @@ platform::PrintTimes shortTimes()
     times.questionPatience = 15s;
     times.noProgress = 3s;
     return times;
+}
+
+// For a row whose print service never takes the job: all it waits for is
+// the deadline, which needs no room for a slow spooler; long enough for what
+// such a row does to the windows meanwhile.
+void expectNoAnswer()
+{
+    platform::PrintTimes times = shortTimes();
+    times.patience = std::chrono::milliseconds(2500);
+    platform::PrintJob::setTimes(times);
 }
 
 // Lets the print worker ask after a taken job a few times, in the tests'
@@ -313,11 +333,11 @@ private slots:
         kill(spoolerPid(), SIGCONT);
         setProxyMode(u"pass"_s);
         QFile::remove(QDir::homePath() + u"/.cups/lpoptions"_s);
-        for (const QString& queue : {u"estimates"_s, u"a4"_s, u"broken"_s, u"locked"_s, u"offline"_s}) {
-            command(QStringLiteral("cupsaccept"), {queue});
-            command(QStringLiteral("cancel"), {u"-a"_s, queue});
-            command(QStringLiteral("cupsenable"), {queue});
-        }
+        const QStringList queues{u"estimates"_s, u"a4"_s, u"broken"_s, u"locked"_s, u"offline"_s};
+        command(QStringLiteral("cupsaccept"), queues);
+        command(QStringLiteral("cancel"), {u"-a"_s}); // on every queue
+        command(QStringLiteral("cupsenable"), queues);
+        platform::PrintJob::setTimes(shortTimes());
     }
 
     void printsTheNineteenLines_data()
@@ -441,8 +461,10 @@ private slots:
             setLpoptions(u"Default locked\n"_s);
         else if (fault == QLatin1String("saved hold")) // the user's own, kept: the job waits for it
             setLpoptions(u"Dest estimates job-hold-until=indefinite\n"_s);
-        else
+        else {
+            expectNoAnswer();
             QCOMPARE(kill(spoolerPid(), SIGSTOP), 0);
+        }
 
         // The window is asked to repaint all along; it must, while it waits.
         Repaints repaints(main);
@@ -490,6 +512,7 @@ private slots:
         RoofQuote quote;
         ScriptedDesktop& desktop = quote.desktop;
         Form2& main = quote.main;
+        expectNoAnswer();
         setProxyMode(mode);
 
         Repaints repaints(main);
@@ -508,7 +531,7 @@ private slots:
         // cancelled, and nothing prints.
         setProxyMode(u"pass"_s);
         QVERIFY2(waitForEmptyQueue(), "a job was left in the queue");
-        QTest::qWait(3000);
+        followAFewTimes();
         QVERIFY(!QFile::exists(spoolerOutput()));
         QCOMPARE(desktop.warned.size(), 1);
     }
@@ -636,6 +659,7 @@ private slots:
         main.show();
         main.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&main));
+        expectNoAnswer();
         setProxyMode(u"silent"_s);
         desktop.answers = {true, false}; // print; then No to quitting or printing again
         main.controls().drukuj->trigger();
@@ -801,8 +825,10 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), focused);
         if (fault == QLatin1String("refusing"))
             QVERIFY(succeeds(QStringLiteral("cupsreject"), {u"estimates"_s}));
-        else if (fault == QLatin1String("not answering"))
+        else if (fault == QLatin1String("not answering")) {
+            expectNoAnswer();
             setProxyMode(u"silent"_s);
+        }
 
         quote.print();
         QVERIFY(waitForHandover(main));
