@@ -1,11 +1,18 @@
 // Works the installer's window as the clerk would, for tests/windows/run:
-//   installerpage button    prints the caption of its default button (Next, Accept, Install, Finish)
-//   installerpage press     presses that button
-//   installerpage licence   prints the licence the page shows
+//   installerpage await CAPTION SECONDS   waits until the page whose default button
+//                                         (Next, Accept, Install, Finish) reads CAPTION
+//                                         can be pressed; ends with 1, saying what the
+//                                         button reads, if it has not after SECONDS
+//   installerpage press                   presses that button
+//   installerpage licence                 prints the licence the page shows
 // Ends with 1 when no installer window is open.
 #include <cstdio>
+#include <cstdlib>
+#include <cwchar>
 #include <string>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 namespace {
 HWND installer = nullptr;
@@ -22,6 +29,25 @@ BOOL CALLBACK findInstaller(HWND window, LPARAM)
     return TRUE;
 }
 
+HWND findInstallerWindow()
+{
+    installer = nullptr;
+    EnumWindows(findInstaller, 0);
+    return installer;
+}
+
+// The default button's caption while it can be pressed, else nothing.
+std::wstring buttonCaption()
+{
+    if (!findInstallerWindow())
+        return {};
+    const HWND button = GetDlgItem(installer, IDOK);
+    wchar_t text[128];
+    if (!IsWindowEnabled(button) || !GetWindowTextW(button, text, 128))
+        return {};
+    return text;
+}
+
 void print(const std::wstring& text)
 {
     const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
@@ -35,7 +61,7 @@ BOOL CALLBACK printLicence(HWND window, LPARAM)
 {
     wchar_t name[64];
     GetClassNameW(window, name, 64);
-    if (std::wstring(name).rfind(L"RichEdit", 0) != 0)
+    if (wcsncmp(name, L"RichEdit", 8) != 0)
         return TRUE;
     SendMessageW(window, EM_SETSEL, 0, -1);
     SendMessageW(window, WM_COPY, 0, 0);
@@ -50,20 +76,31 @@ BOOL CALLBACK printLicence(HWND window, LPARAM)
 }
 } // namespace
 
-int main(int argc, char** argv)
+int main()
 {
-    const std::string command = argc > 1 ? argv[1] : "";
-    EnumWindows(findInstaller, 0);
-    if (!installer)
+    // The captions in the installer's language, whatever the code page.
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    const std::wstring command = argc > 1 ? argv[1] : L"";
+    if (command == L"await" && argc > 3) {
+        // Looked for in this one process, a few times a second: quick when
+        // the page comes, however long starting a program takes here.
+        const std::wstring wanted = argv[2];
+        const ULONGLONG until = GetTickCount64() + ULONGLONG(_wtoi(argv[3])) * 1000;
+        while (buttonCaption() != wanted) {
+            if (GetTickCount64() >= until) {
+                print(buttonCaption());
+                return 1;
+            }
+            Sleep(100);
+        }
+        return 0;
+    }
+    if (!findInstallerWindow())
         return 1;
-    const HWND button = GetDlgItem(installer, IDOK);
-    if (command == "button") {
-        wchar_t text[128];
-        GetWindowTextW(button, text, 128);
-        print(IsWindowEnabled(button) ? text : L"");
-    } else if (command == "press") {
+    if (command == L"press") {
         SendMessageW(installer, WM_COMMAND, IDOK, 0);
-    } else if (command == "licence") {
+    } else if (command == L"licence") {
         EnumChildWindows(installer, printLicence, 0);
     } else {
         return 2;

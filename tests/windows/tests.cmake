@@ -63,3 +63,4 @@ set_tests_properties(tst_printout_windows tst_notanswering_windows tst_noprinter
 # statically so that Wine runs it without Qt's or the runtime's folders.
 add_executable(installerpage windows/installerpage.cpp)
 target_link_options(installerpage PRIVATE -static)
+target_link_libraries(installerpage PRIVATE shell32)
