@@ -640,9 +640,10 @@ def visit(program, by_keyboard, home, screen, step, orca):
     if total.description != "Total with the discount":
         raise Failure(f"the discounted total is described as {total.description!r}")
     # Read with the price list as it comes back: a reader does not read a
-    # change in a field the keyboard is not on.
-    if main.description != "Total with the discount: 540":
-        raise Failure(f"the price list came back described as {main.description!r}")
+    # change in a field the keyboard is not on. Given once the box's answer
+    # has been taken, which the reply to pressing OK can come before.
+    wait_for(lambda: f'the price list described as "Total with the discount: 540" (it is {main.description!r})',
+             lambda: main.description == "Total with the discount: 540")
     heard("Price with the benefit for Dralewin is given in the field total...",
           "Price list frame", "Total with the discount: 540")
 
