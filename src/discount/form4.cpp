@@ -68,13 +68,18 @@ void Form4::Command1_Click()
         palette.setColor(QPalette::Text, QColor(255, 0, 0));
         total->setPalette(palette);
         // The red, in words for a screen reader; it stays with the red.
-        total->setAccessibleDescription(
-            inLanguage(*language, u"Razem z rabatem", u"Total with the discount", u"Zusammen mit Rabatt"));
+        const QString discounted =
+            inLanguage(*language, u"Razem z rabatem", u"Total with the discount", u"Zusammen mit Rabatt");
+        total->setAccessibleDescription(discounted);
         desktop.tell(inLanguage(*language, u"Cena po odjeciu rabatu dla nazwiska ", u"Price with the benefit for ",
                                 u"Preis mit Rabatt fur ")
                      + surname
                      + inLanguage(*language, u" została podana w polu razem...", u" is given in the field total...",
                                   u" in Zusammen FELD eingetragen worden..."));
+        // A screen reader does not read a change in a field the keyboard is
+        // not on, but it reads a window's description as the window comes
+        // back: the new total is read there, once, as the greeting is.
+        main.setAccessibleDescription(discounted + QStringLiteral(": ") + total->text());
         return;
     }
 

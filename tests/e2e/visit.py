@@ -3,7 +3,7 @@
 Started by tests/e2e/run on a private display and session bus, with Debian's
 python3 (pyatspi comes from Debian, not from pip):
 
-    visit.py PROGRAM accessible|keyboard HOME SCREEN
+    visit.py PROGRAM accessible|keyboard|heard HOME SCREEN
 
 SCREEN is Xvfb's screen file on X11, or "wayland" on the headless sway that
 WAYLAND_DISPLAY and SWAYSOCK name.
@@ -14,10 +14,17 @@ accessible: every step goes through what a screen reader uses: controls found
 keyboard:   the same visit typed on the keyboard with xdotool (X11) or wtype
             (Wayland); the accessibility bus only watches where the focus is
             and what is shown.
+heard:      the keyboard visit with the Orca screen reader following it, its
+            speech written to a log instead of a sound device: what a blind
+            clerk hears is checked too (each window by what it is, the
+            greeting, the discounted total, the print's outcome and where
+            the keyboard is after it), and all Orca said is shown at the end.
 
 The visit: English, a name, Roof and Hood, Total (600), the price list moved
 (X11), the discount window with "Dralewin" (540, in red, and the price list
-back where it was moved to), File > Save to "C:" "\\kosztorys", the seven
+back where it was moved to), File > Print into a queue of the print spooler
+that CUPS_SERVER names, refused and then printed, the keyboard each time back
+on the control that had it, File > Save to "C:" "\\kosztorys", the seven
 lines of the file, then File > Quit and Yes; and the program has ended, after
 No to saving (accessible), or after Yes and a save to "C:" "\\oferta"
 (keyboard). On the keyboard the drive is picked from the open drop-down list
@@ -26,6 +33,7 @@ both times: the Return that picks it must neither save nor end the program.
 
 import json
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -63,6 +71,87 @@ def wait_for(what, probe, seconds=STEP_SECONDS):
             detail = f" (last error: {last_error})" if last_error else ""
             raise Failure(f"waited {seconds} s for {what() if callable(what) else what}{detail}")
         time.sleep(0.1)
+
+
+class Orca:
+    """The Orca screen reader, running through the visit with its speech
+    written to its debug log instead of a sound device."""
+
+    def __init__(self, folder):
+        prefs = os.path.join(folder, "prefs")
+        os.makedirs(prefs)
+        # No speech server: Orca logs what it would say, and starts no
+        # speech daemon that would outlive the visit.
+        quiet = {"speechServerFactory": "none", "speechFactoryModules": [], "enableBraille": False,
+                 "enableSound": False, "enableTutorialMessages": False}
+        with open(os.path.join(prefs, "user-settings.conf"), "w") as file:
+            json.dump({"general": quiet, "pronunciations": {}, "keybindings": {},
+                       "profiles": {"default": {"profile": ["Default", "default"], "pronunciations": {},
+                                                "keybindings": {}, **quiet}}}, file)
+        self.log = os.path.join(folder, "said.log")
+        self.heard = 0  # what was said before this has been checked
+        # Orca's own launcher refuses to start while any other Orca of the
+        # same user runs on the machine, and logs every event with its
+        # speech: its main is started directly, logging what it says.
+        launcher = (
+            "import sys\n"
+            "from orca import debug\n"
+            "debug.debugLevel = debug.LEVEL_INFO\n"
+            "debug.debugFile = open(sys.argv[2], 'w', buffering=1)\n"
+            "from orca import orca\n"
+            "orca.getSettingsManager().activate(sys.argv[1], {})\n"
+            "sys.exit(orca.main())\n")
+        with open(os.path.join(folder, "orca.out"), "w") as out:
+            self.process = subprocess.Popen(["/usr/bin/python3", "-c", launcher, prefs, self.log],
+                                            stdout=out, stderr=subprocess.STDOUT)
+        wait_for("Orca to start", self._started)
+
+    def _started(self):
+        if self.process.poll() is not None:
+            raise Failure(f"Orca ended at its start with code {self.process.returncode}")
+        return os.path.exists(self.log) and "ORCA: Starting ATSPI registry." in self._read()
+
+    def settle(self):
+        """Waits for Orca to have caught up: it asks the program about each
+        event as it comes to it, on a busy machine well after the event, and
+        what it has not reached when the program ends is never said. Caught
+        up: nothing more logged for a while."""
+        def quiet():
+            size = os.path.getsize(self.log)
+            time.sleep(0.3)
+            return os.path.getsize(self.log) == size
+        wait_for("Orca to catch up with the program", quiet)
+
+    def _read(self):
+        with open(self.log, encoding="utf-8", errors="replace") as file:
+            return file.read()
+
+    def said(self):
+        """Everything Orca has said, in order."""
+        # Each entry starts with its time; what is said is in quotes, may run
+        # over several lines, and is followed by the voice it is said in.
+        said = []
+        for entry in re.split(r"^\d\d:\d\d:\d\d\.\d+ - ", self._read(), flags=re.MULTILINE):
+            match = re.fullmatch(r"SPEECH OUTPUT: '(.*?)'(?: voice=\w+)? ?(?:\{[^{}]*\}|None)?\s*", entry, re.DOTALL)
+            if match:
+                said.append(match.group(1))
+        return said
+
+    def expect(self, *texts):
+        """Checks that Orca has said each text, in this order, since what was
+        last checked: each within one thing it said."""
+        self.settle()
+        said = self.said()
+        for text in texts:
+            found = next((at for at in range(self.heard, len(said)) if text in said[at]), None)
+            if found is None:
+                raise Failure(f'Orca did not say "{text}"; it said {said[self.heard:]}')
+            self.heard = found + 1
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
 
 
 class Program:
@@ -113,15 +202,23 @@ class Program:
         wait_for(f'the window "{title}" to close',
                  lambda: all(w.name != title for w in self.windows()))
 
-    def box(self, text):
-        """The message box showing the text, once it is there."""
+    def box(self, text, starting=False):
+        """The message box showing the text (starting: text and more), once
+        it is there."""
+        def shows(label):
+            return label.startswith(text) if starting else label == text
+
         def probe():
             for window in self.windows():
                 if window.getRoleName() == "alert" and any(
-                        c.getRoleName() == "label" and c.name == text for c in descendants(window)):
+                        c.getRoleName() == "label" and shows(c.name) for c in descendants(window)):
                     return window
             return None
-        return wait_for(f'a message box saying "{text}"', probe)
+        def shown():
+            said = [[c.name for c in descendants(w) if c.getRoleName() == "label" and c.name]
+                    for w in self.windows() if w.getRoleName() == "alert"]
+            return f'a message box saying "{text}" (shown: {said})'
+        return wait_for(shown, probe)
 
     def focus(self):
         """The controls that have the keyboard focus, as (role, name): an
@@ -184,20 +281,43 @@ def act(accessible, action, asks=False):
 
 # Keyboard --------------------------------------------------------------------
 
+# While a screen reader follows the visit, each key waits for it to have
+# caught up: what it hears late can be lost.
+screen_reader = None
+
+
+def settle():
+    if screen_reader:
+        screen_reader.settle()
+
+
 def keys(*names):
     """Presses keys named as xdotool names them: "Return", "alt+Down"."""
-    if not WAYLAND:
+    if not WAYLAND and screen_reader:
+        # One key at a time, the reader caught up after each: a held
+        # modifier's next key is lost while the reader is slow to answer.
+        for name in names:
+            *modifiers, key = name.split("+")
+            for modifier in modifiers:
+                subprocess.run(["xdotool", "keydown", modifier], check=True)
+                settle()
+            subprocess.run(["xdotool", "key", key], check=True)
+            settle()
+            for modifier in reversed(modifiers):
+                subprocess.run(["xdotool", "keyup", modifier], check=True)
+    elif not WAYLAND:
         subprocess.run(["xdotool", "key", "--clearmodifiers", *names], check=True)
-        return
-    for name in names:
-        *modifiers, key = name.split("+")
-        command = ["wtype"]
-        for modifier in modifiers:
-            command += ["-M", modifier]
-        command += ["-k", key]
-        for modifier in reversed(modifiers):
-            command += ["-m", modifier]
-        subprocess.run(command, check=True)
+    else:
+        for name in names:
+            *modifiers, key = name.split("+")
+            command = ["wtype"]
+            for modifier in modifiers:
+                command += ["-M", modifier]
+            command += ["-k", key]
+            for modifier in reversed(modifiers):
+                command += ["-m", modifier]
+            subprocess.run(command, check=True)
+    settle()
 
 
 def type_text(text):
@@ -205,6 +325,7 @@ def type_text(text):
         subprocess.run(["wtype", "-d", "20", "--", text], check=True)
     else:
         subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
+    settle()
 
 
 def answer(box, key):
@@ -259,6 +380,53 @@ def tab_to(program, role, name, most=40):
         keys("Tab")
         wait_for(f"the focus to move on from {sorted(before)}", lambda: program.focus() != before)
     raise Failure(f'{most} presses of Tab did not reach the {role} "{name}"')
+
+
+# Printing ----------------------------------------------------------------------
+
+class Printer:
+    """The visit's own queue in the private print spooler (CUPS_SERVER), the
+    clerk's chosen printer."""
+
+    def __init__(self, home):
+        spooler = os.path.dirname(os.environ["CUPS_SERVER"])
+        self.queue = f"visit-{os.getpid()}"
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "output", "spooler")
+        # Quiet: lpadmin warns that queues with a driver are old-fashioned.
+        subprocess.run([script, "queue", spooler, self.queue], check=True, stderr=subprocess.DEVNULL)
+        self.output = os.path.join(spooler, f"{self.queue}.pdf")
+        # The clerk's default printer is the visit's queue.
+        options = os.path.join(home, ".cups", "lpoptions")
+        os.makedirs(os.path.dirname(options), exist_ok=True)
+        with open(options, "w") as file:
+            file.write(f"Default {self.queue}\n")
+
+    def accepting(self, accepts):
+        """Lets the queue take jobs, or has it refuse them."""
+        subprocess.run(["cupsaccept" if accepts else "cupsreject", self.queue], check=True)
+
+
+def put_focus(program, window, by_keyboard, role, name):
+    """Puts the keyboard on the control: by Tab, or as a reader moves it."""
+    if by_keyboard:
+        tab_to(program, role, name)
+    else:
+        control(window, role, name).queryComponent().grabFocus()
+        focus_is(program, role, name)
+
+
+def print_estimate(program, window, by_keyboard):
+    """File > Print, and Yes to the question."""
+    open_menu(program, window, by_keyboard, "File", "alt+f", "Print", "p", asks=True)
+    sure = program.box("Do you really want to print it out?")
+    if by_keyboard:
+        answer(sure, "Return")  # Yes
+    else:
+        act(control(sure, "push button", "Yes"), "Press")
+
+
+def no_boxes(program):
+    return not any(window.getRoleName() == "alert" for window in program.windows())
 
 
 # Where windows are -------------------------------------------------------------
@@ -378,7 +546,8 @@ EXPECTED_FILE = ("Electronic Proces of Auto Service Dralewin\r\n"
                  "The price for Dralewin.\r\n").encode("utf-8")
 
 
-def visit(program, by_keyboard, home, screen, step):
+def visit(program, by_keyboard, home, screen, step, orca):
+    heard = orca.expect if orca else lambda *texts: None
     step("the language box")
     box = program.box("Wybierz jezyk / choose your language / Wahlen Sie Ihre Sprache")
     if by_keyboard:
@@ -387,6 +556,7 @@ def visit(program, by_keyboard, home, screen, step):
         act(control(box, "push button", "OK"), "Press")
     # Each window is read by what it is, not by its caption.
     start = program.window("Start – Auto Serwis Dralewin")
+    heard("Start – Auto Serwis Dralewin dialog")
 
     step("English and a name")
     if by_keyboard:
@@ -412,6 +582,7 @@ def visit(program, by_keyboard, home, screen, step):
     # A screen reader reads the greeting with the window as it opens.
     if not main.description.startswith("Welcome Ann. You were logged on "):
         raise Failure(f"the price list is described as {main.description!r}, not by the greeting")
+    heard("Price list frame", "Welcome Ann. You were logged on ")
 
     step("Roof and Hood, and the total")
     for item in ("Roof", "Hood"):
@@ -443,6 +614,7 @@ def visit(program, by_keyboard, home, screen, step):
     else:
         act(control(main, "push button", "Benefit"), "Press")
     discount = program.window("Discount")
+    heard("Discount dialog")
     surname = control(discount, "text", "Put dowm Your surname:")
     if by_keyboard:
         focus_is(program, "text", "Put dowm Your surname:")
@@ -467,10 +639,44 @@ def visit(program, by_keyboard, home, screen, step):
     wait_for("the discounted total in red", lambda: screen.red_pixels(total, "Form2") > 10)
     if total.description != "Total with the discount":
         raise Failure(f"the discounted total is described as {total.description!r}")
+    # Read with the price list as it comes back: a reader does not read a
+    # change in a field the keyboard is not on. Given once the box's answer
+    # has been taken, which the reply to pressing OK can come before.
+    wait_for(lambda: f'the price list described as "Total with the discount: 540" (it is {main.description!r})',
+             lambda: main.description == "Total with the discount: 540")
+    heard("Price with the benefit for Dralewin is given in the field total...",
+          "Price list frame", "Total with the discount: 540")
+
+    step("File > Print, refused, then printed")
+    # Wherever the keyboard was before File > Print, it is there again after
+    # the print, whatever became of it: never on the first job's box, never
+    # on nothing.
+    printer = Printer(home)
+    printer.accepting(False)
+    put_focus(program, main, by_keyboard, "push button", "Benefit")
+    print_estimate(program, main, by_keyboard)
+    refused = program.box("The estimate was not printed: the printer reported an error.", starting=True)
+    heard("The estimate was not printed: the printer reported an error.")
+    if by_keyboard:
+        answer(refused, "Return")
+    else:
+        act(control(refused, "push button", "OK"), "Press")
+    wait_for("the message box to close", lambda: no_boxes(program))
+    focus_is(program, "push button", "Benefit")
+    heard("Benefit push button")
+    printer.accepting(True)
+    put_focus(program, main, by_keyboard, "check box", "Hood")
+    print_estimate(program, main, by_keyboard)
+    wait_for(f"the estimate printed into {printer.output}", lambda: os.path.exists(printer.output), 60)
+    focus_is(program, "check box", "Hood")
+    if not no_boxes(program):
+        raise Failure("a message box came with the estimate that printed")
+    heard("Hood check box")
 
     step("File > Save to C: \\kosztorys")
     open_menu(program, main, by_keyboard, "File", "alt+f", "Save", "s")
     save = program.window("Saving the estimate")
+    heard("Saving the estimate dialog")
     drive = control(save, "text", "Drive")
     path = control(save, "text", "File path")
     if by_keyboard:
@@ -562,16 +768,22 @@ class Step:
 
 def main():
     path, how, home, screen_file = sys.argv[1:5]
-    if how not in ("accessible", "keyboard"):
+    if how not in ("accessible", "keyboard", "heard"):
         sys.exit(f"unknown way of working: {how}")
     # Every call to the program gets 2 s, from its start on: the library
     # would otherwise wait up to 15 s for a young program, and a menu command
     # that asks a question keeps its call open until it is answered.
     Atspi.set_timeout(2000, 0)
+    global screen_reader
     step = Step()
-    program = Program(path, home)
+    orca = program = None
     try:
-        visit(program, how == "keyboard", home, Screen(screen_file, program), step)
+        if how == "heard":
+            step("Orca starting")
+            # Beside the home folder, where the saves are looked for.
+            orca = screen_reader = Orca(os.path.join(os.path.dirname(home), "orca"))
+        program = Program(path, home)
+        visit(program, how != "accessible", home, Screen(screen_file, program), step, orca)
     except Failure as failure:
         print(f"FAILED ({how}) at {step.name}: {failure}", file=sys.stderr, flush=True)
         return 1
@@ -579,7 +791,11 @@ def main():
         print(f"FAILED ({how}) at {step.name}, unexpectedly:", file=sys.stderr, flush=True)
         raise
     finally:
-        program.stop()
+        if program:
+            program.stop()
+        if orca:
+            orca.stop()
+            print("Orca said:\n" + "\n".join(f"  {line}" for line in orca.said()), flush=True)
     step("done")
     print(f"the visit ({how}) went through")
     return 0

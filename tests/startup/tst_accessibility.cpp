@@ -346,19 +346,22 @@ private slots:
         // clang-format off
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("description");
-        QTest::newRow("Polish") << visit::polish << "Razem z rabatem";
-        QTest::newRow("English") << visit::english << "Total with the discount";
-        QTest::newRow("German") << visit::german << "Zusammen mit Rabatt";
+        QTest::addColumn<QString>("announced"); // with the price list as it comes back
+        QTest::newRow("Polish") << visit::polish << "Razem z rabatem" << "Razem z rabatem: 540";
+        QTest::newRow("English") << visit::english << "Total with the discount" << "Total with the discount: 540";
+        QTest::newRow("German") << visit::german << "Zusammen mit Rabatt" << "Zusammen mit Rabatt: 540";
         // clang-format on
     }
     void discountedTotalIsDescribedAndAnnounced()
     {
         QFETCH(QString, flag);
         QFETCH(QString, description);
+        QFETCH(QString, announced);
         ScriptedDesktop desktop;
         Forms forms(desktop);
         Form2& main = visit::openMainWindow(forms, qPrintable(flag));
         visit::total(main, {u"dach"_s, u"maska"_s});
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&main);
         QLineEdit* total = main.controls().Text12;
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(total);
         QCOMPARE(face->text(QAccessible::Description), QString());
@@ -369,6 +372,9 @@ private slots:
         QCOMPARE(face->text(QAccessible::Description), description);
         QVERIFY(wasHeard(total, QAccessible::DescriptionChanged));
         QVERIFY(wasHeard(total, QAccessible::TextUpdated, u"540"_s));
+        // A screen reader leaves a change in a field the keyboard is not on
+        // unsaid, but reads the window's description as it comes back.
+        QCOMPARE(window->text(QAccessible::Description), announced);
         // Recounted, the total stays red, and so described.
         QTest::mouseClick(main.controls().Command1, Qt::LeftButton);
         QCOMPARE(face->text(QAccessible::Description), description);
