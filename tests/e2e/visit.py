@@ -320,11 +320,17 @@ def keys(*names):
     settle()
 
 
-def type_text(text):
-    if WAYLAND:
-        subprocess.run(["wtype", "-d", "20", "--", text], check=True)
-    else:
-        subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
+def type_text(text, field):
+    """Types text into the field that has the keyboard, a key at a time, each
+    seen in the field before the next: a busy display has been seen to drop
+    the second of two equal keys typed in quick succession."""
+    for typed in range(1, len(text) + 1):
+        key = text[typed - 1]
+        if WAYLAND:
+            subprocess.run(["wtype", "--", key], check=True)
+        else:
+            subprocess.run(["xdotool", "type", key], check=True)
+        wait_text(field, text[:typed])
     settle()
 
 
@@ -562,7 +568,7 @@ def visit(program, by_keyboard, home, screen, step, orca):
     if by_keyboard:
         # The name field has the focus, and its prompt is its name.
         focus_is(program, "text", "Podaj swoje imię:")
-        type_text("Ann")
+        type_text("Ann", control(start, "text", "Podaj swoje imię:"))
         keys("Tab")
         focus_is(program, "radio button", "English")
         keys("space")
@@ -618,8 +624,7 @@ def visit(program, by_keyboard, home, screen, step, orca):
     surname = control(discount, "text", "Put dowm Your surname:")
     if by_keyboard:
         focus_is(program, "text", "Put dowm Your surname:")
-        type_text("Dralewin")
-        wait_text(surname, "Dralewin")
+        type_text("Dralewin", surname)
         keys("Return")
     else:
         surname.queryEditableText().setTextContents("Dralewin")
@@ -684,8 +689,7 @@ def visit(program, by_keyboard, home, screen, step, orca):
         pick_from_list(program, save, home, drive, "C:")
         keys("Tab")
         focus_is(program, "text", "File path")
-        type_text("\\kosztorys")  # Tab selected the "\" already there
-        wait_text(path, "\\kosztorys")
+        type_text("\\kosztorys", path)  # Tab selected the "\" already there
         keys("Return")  # Save is the window's default button
     else:
         drive.queryEditableText().setTextContents("C:")
@@ -718,8 +722,7 @@ def visit(program, by_keyboard, home, screen, step, orca):
         pick_from_list(program, save, home, drive, "C:")
         keys("Tab")
         focus_is(program, "text", "File path")
-        type_text("\\oferta")
-        wait_text(path, "\\oferta")
+        type_text("\\oferta", path)
         keys("Return")
         quoted = os.path.join(home, "oferta.txt")
         wait_for(f"the file {quoted}", lambda: os.path.exists(quoted))
