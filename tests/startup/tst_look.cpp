@@ -193,7 +193,8 @@ QString fitProblem(QWidget* window)
     const auto text = [](const QRect& r) {
         return u"%1,%2 %3x%4"_s.arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
     };
-    constexpr int titleBar = 20;
+    // Room for a title bar the desktop has not put around the window yet.
+    const int titleBar = frame == window->geometry() ? 20 : 0;
     if (!room.contains(frame) || frame.height() + titleBar > room.height())
         return u"the window at "_s + text(frame) + u" does not fit in "_s + text(room);
     auto* main = qobject_cast<QMainWindow*>(window);
@@ -218,10 +219,11 @@ QString fitProblem(QWidget* window)
         {
             QPainter painter(&drawn);
 #ifdef Q_OS_WIN
-            // The drawing made at build time for this scale, where it is shown.
+            // The drawing made at build time for the pixels it covers: the
+            // screen's scale and the window's own, where it is laid out smaller.
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.drawImage(QRectF(QPointF(0, 0), picture->size()),
-                              QImage(platform::drawnPicture(picture->source(), ratio)));
+                              QImage(platform::drawnPicture(picture->source(), QSizeF(picture->size()) * ratio)));
 #else
             QSvgRenderer(picture->source()).render(&painter, QRectF(QPointF(0, 0), picture->size()));
 #endif
@@ -248,20 +250,31 @@ QString fitProblem(QWidget* window)
 }
 
 // Run by the test in a program of its own on a screen of a given size and
-// scale: shows each window as a visit does and prints, one line each, the
-// window's name, what keeps it from fitting or "fits", and the size of its
-// client area.
-int reportFit()
+// scale: shows each window, alone, as a visit does and prints, one line each,
+// the window's name, what keeps it from fitting or "fits", and the size of its
+// client area. Given a folder, it also keeps there the screen as it looked
+// with each window (FormN.png).
+int reportFit(const QString& shots)
 {
     Scene scene(false);
     QTextStream out(stdout);
-    for (const char* name : {"Form1", "Form2", "Form3", "Form4"}) {
+    const char* const names[] = {"Form1", "Form2", "Form3", "Form4"};
+    for (const char* name : names) {
+        for (const char* other : names)
+            scene.window(QLatin1String(other))->hide();
         QWidget* window = scene.window(QLatin1String(name));
         window->show();
+        // On a real desktop the frame is known once the window is on the screen.
+        const bool shown = QTest::qWaitForWindowExposed(window);
         QCoreApplication::processEvents();
         auto* main = qobject_cast<QMainWindow*>(window);
         const QSize client = (main ? main->centralWidget() : window)->size();
-        out << name << '\t' << fitProblem(window) << '\t' << client.width() << 'x' << client.height() << Qt::endl;
+        out << name << '\t' << (shown ? fitProblem(window) : u"not shown"_s) << '\t' << client.width() << 'x'
+            << client.height() << Qt::endl;
+        if (!shots.isEmpty()) {
+            window->repaint();
+            window->screen()->grabWindow(0).save(QDir(shots).filePath(QLatin1String(name) + u".png"_s));
+        }
     }
     return 0;
 }
@@ -722,7 +735,7 @@ int main(int argc, char* argv[])
     // Run again by windowsFitTheScreen, on a screen of a given size and scale.
     if (argc > 1 && qstrcmp(argv[1], "--fit") == 0) {
         QApplication app(argc, argv);
-        return reportFit();
+        return reportFit(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
     }
     QApplication app(argc, argv);
     QApplication::setAttribute(Qt::AA_Use96Dpi, true);
