@@ -89,7 +89,10 @@ void FormFit::watchScreen()
     if (!handle || handle == m_handle)
         return;
     m_handle = handle;
-    connect(handle, &QWindow::screenChanged, this, &FormFit::fit);
+    // Once the move that brought the window there is done with: the window's
+    // geometry as that move left it would otherwise undo the new layout (a
+    // monitor of another scale gives the window a new size while it moves).
+    connect(handle, &QWindow::screenChanged, this, &FormFit::fit, Qt::QueuedConnection);
 }
 
 void FormFit::fit()
