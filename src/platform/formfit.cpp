@@ -48,6 +48,11 @@ FormFit::FormFit(QWidget* window, QWidget* client, FormStyle* style)
     , m_window(window)
     , m_client(client)
     , m_style(style)
+    // The client area as the form gives it, taken now: once the window is
+    // made, the desktop may have cut it to the screen (Windows keeps a new
+    // window no larger than its screen), and what is left would be taken for
+    // the design, laid out smaller only as far as that cut size needs.
+    , m_clientSize(window->size())
 {
     window->installEventFilter(this);
 }
@@ -68,7 +73,7 @@ void FormFit::learnDesign()
     if (m_learnt)
         return;
     m_learnt = true;
-    m_clientSize = m_client->size();
+    // A main window's menu bar has been laid out above its client area by now.
     m_extra = m_window->size() - m_client->size();
     m_font = m_window->font();
     for (QWidget* control : m_client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -84,7 +89,10 @@ void FormFit::watchScreen()
     if (!handle || handle == m_handle)
         return;
     m_handle = handle;
-    connect(handle, &QWindow::screenChanged, this, &FormFit::fit);
+    // Once the move that brought the window there is done with: the window's
+    // geometry as that move left it would otherwise undo the new layout (a
+    // monitor of another scale gives the window a new size while it moves).
+    connect(handle, &QWindow::screenChanged, this, &FormFit::fit, Qt::QueuedConnection);
 }
 
 void FormFit::fit()

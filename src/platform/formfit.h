@@ -29,7 +29,9 @@ class FormFit : public QObject {
 
 public:
     // The form's controls are the children of `client` (the window, or a main
-    // window's central widget), drawn in `style`.
+    // window's central widget), drawn in `style`. Made before the window is
+    // first shown, while the window still has the size of the form's client
+    // area (a main window's menu bar comes on top of that later).
     FormFit(QWidget* window, QWidget* client, FormStyle* style);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -53,7 +55,7 @@ private:
     QPointer<QWindow> m_handle;
     QPointer<QScreen> m_screen;
     QList<Control> m_controls;
-    QSize m_clientSize; // as designed
+    QSize m_clientSize; // as designed, by the form
     QSize m_extra;      // what the window adds around the client area: a menu bar
     QFont m_font;       // the window's, which controls without their own inherit
     qreal m_scale = 1;  // the measure the form is laid out in: 1 as designed

@@ -1,8 +1,10 @@
 #include "platform/picture.h"
 
 #include <QFile>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <utility>
 #ifndef Q_OS_WIN
 #include <QSvgRenderer>
@@ -40,8 +42,8 @@ void Picture::paintEvent(QPaintEvent*)
     QPainter painter(this);
 #ifdef Q_OS_WIN
     // The screen's scale may have changed since the last paint (another
-    // monitor): the drawing follows it.
-    const QString file = drawnPicture(m_source, devicePixelRatioF());
+    // monitor), or the window been laid out smaller: the drawing follows.
+    const QString file = drawnPicture(m_source, QSizeF(size()) * devicePixelRatioF());
     if (file != m_drawnFile) {
         m_drawnFile = file;
         m_drawn = QPixmap(file);
@@ -73,6 +75,15 @@ QString drawnPicture(const QString& source, qreal scale)
             break;
     }
     return found;
+}
+
+QString drawnPicture(const QString& source, QSizeF pixels)
+{
+    const QString plain = drawnPicture(source, 1.0);
+    const QSize plainSize = plain.isEmpty() ? QSize() : QImageReader(plain).size();
+    if (plainSize.isEmpty())
+        return plain;
+    return drawnPicture(source, std::max(pixels.width() / plainSize.width(), pixels.height() / plainSize.height()));
 }
 
 void Picture::mousePressEvent(QMouseEvent* event)

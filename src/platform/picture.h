@@ -51,6 +51,11 @@ private:
 // screen needs, else the largest. Empty when there is none.
 QString drawnPicture(const QString& source, qreal scale);
 
+// The same for a picture that covers the given device pixels: its screen's
+// scale times the window's own where it is laid out smaller than designed.
+// The drawing at the plain scale has the picture's designed size.
+QString drawnPicture(const QString& source, QSizeF pixels);
+
 // What a drawing shows, in the three languages: a picture has no text of its
 // own for a screen reader to read.
 struct PictureName {

@@ -3,6 +3,7 @@
 #include "platform/picture.h"
 
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,6 +44,39 @@ private slots:
         }
         QCOMPARE(platform::drawnPicture(folder.filePath(u"car.svg"_s), scale),
                  shown.isEmpty() ? QString() : folder.filePath(shown));
+    }
+
+    // A picture in a window laid out smaller than designed covers fewer
+    // pixels than its screen's scale gives it: the drawing is the one for
+    // the pixels it covers, never one smaller than those.
+    void theDrawingForThePixelsCovered_data()
+    {
+        QTest::addColumn<QSize>("pixels");
+        QTest::addColumn<QString>("shown");
+        // The drawings of a 40 x 20 picture.
+        QTest::newRow("as designed, at 100 %") << QSize(40, 20) << u"car.png"_s;
+        QTest::newRow("150 %, the window at 78 %") << QSize(47, 23) << u"car@1.25x.png"_s;
+        QTest::newRow("150 %, the window as designed") << QSize(60, 30) << u"car@1.5x.png"_s;
+        QTest::newRow("200 %, the window at 90 %") << QSize(72, 36) << u"car@2x.png"_s;
+        QTest::newRow("a pixel more than a drawing has") << QSize(51, 25) << u"car@1.5x.png"_s;
+        QTest::newRow("wider than designed: the width counts") << QSize(60, 20) << u"car@1.5x.png"_s;
+        QTest::newRow("taller than designed: the height counts") << QSize(40, 40) << u"car@2x.png"_s;
+        QTest::newRow("smaller than designed") << QSize(20, 10) << u"car.png"_s;
+    }
+    void theDrawingForThePixelsCovered()
+    {
+        QFETCH(QSize, pixels);
+        QFETCH(QString, shown);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const std::pair<const char*, QSize> drawn[] = {
+            {"car.png", {40, 20}}, {"car@1.25x.png", {50, 25}}, {"car@1.5x.png", {60, 30}}, {"car@2x.png", {80, 40}}};
+        for (const auto& [name, size] : drawn) {
+            QImage drawing(size, QImage::Format_ARGB32);
+            drawing.fill(Qt::white);
+            QVERIFY(drawing.save(folder.filePath(QLatin1String(name))));
+        }
+        QCOMPARE(platform::drawnPicture(folder.filePath(u"car.svg"_s), QSizeF(pixels)), folder.filePath(shown));
     }
 };
 

@@ -193,7 +193,8 @@ QString fitProblem(QWidget* window)
     const auto text = [](const QRect& r) {
         return u"%1,%2 %3x%4"_s.arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
     };
-    constexpr int titleBar = 20;
+    // Room for a title bar the desktop has not put around the window yet.
+    const int titleBar = frame == window->geometry() ? 20 : 0;
     if (!room.contains(frame) || frame.height() + titleBar > room.height())
         return u"the window at "_s + text(frame) + u" does not fit in "_s + text(room);
     auto* main = qobject_cast<QMainWindow*>(window);
@@ -218,10 +219,11 @@ QString fitProblem(QWidget* window)
         {
             QPainter painter(&drawn);
 #ifdef Q_OS_WIN
-            // The drawing made at build time for this scale, where it is shown.
+            // The drawing made at build time for the pixels it covers: the
+            // screen's scale and the window's own, where it is laid out smaller.
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.drawImage(QRectF(QPointF(0, 0), picture->size()),
-                              QImage(platform::drawnPicture(picture->source(), ratio)));
+                              QImage(platform::drawnPicture(picture->source(), QSizeF(picture->size()) * ratio)));
 #else
             QSvgRenderer(picture->source()).render(&painter, QRectF(QPointF(0, 0), picture->size()));
 #endif
@@ -248,20 +250,62 @@ QString fitProblem(QWidget* window)
 }
 
 // Run by the test in a program of its own on a screen of a given size and
-// scale: shows each window as a visit does and prints, one line each, the
-// window's name, what keeps it from fitting or "fits", and the size of its
-// client area.
-int reportFit()
+// scale: shows each window, alone, as a visit does and prints, one line each,
+// the window's name, what keeps it from fitting or "fits", and the size of its
+// client area. Given a folder, it also keeps there the screen as it looked
+// with each window (FormN.png).
+int reportFit(const QString& shots)
 {
     Scene scene(false);
     QTextStream out(stdout);
-    for (const char* name : {"Form1", "Form2", "Form3", "Form4"}) {
+    const char* const names[] = {"Form1", "Form2", "Form3", "Form4"};
+    for (const char* name : names) {
+        for (const char* other : names)
+            scene.window(QLatin1String(other))->hide();
         QWidget* window = scene.window(QLatin1String(name));
         window->show();
+        // On a real desktop the frame is known once the window is on the screen.
+        const bool shown = QTest::qWaitForWindowExposed(window);
         QCoreApplication::processEvents();
         auto* main = qobject_cast<QMainWindow*>(window);
         const QSize client = (main ? main->centralWidget() : window)->size();
-        out << name << '\t' << fitProblem(window) << '\t' << client.width() << 'x' << client.height() << Qt::endl;
+        out << name << '\t' << (shown ? fitProblem(window) : u"not shown"_s) << '\t' << client.width() << 'x'
+            << client.height() << Qt::endl;
+        if (!shots.isEmpty()) {
+            window->repaint();
+            window->screen()->grabWindow(0).save(QDir(shots).filePath(QLatin1String(name) + u".png"_s));
+        }
+    }
+    return 0;
+}
+
+// Run by the test in a program of its own on two monitors of different
+// scales: shows the price list on the first, moves it to the second and back,
+// and prints for each place, one line each, the monitor's name, what keeps
+// the window from fitting or "fits", and the size of its client area.
+int reportMove()
+{
+    Scene scene(false);
+    QTextStream out(stdout);
+    QWidget* window = scene.window(u"Form2"_s);
+    window->show();
+    const auto named = [](const QString& name) {
+        for (QScreen* screen : QGuiApplication::screens()) {
+            if (screen->name() == name)
+                return screen;
+        }
+        return static_cast<QScreen*>(nullptr);
+    };
+    for (QScreen* screen : {named(u"large"_s), named(u"laptop"_s), named(u"large"_s)}) {
+        if (!screen)
+            return 1;
+        window->move(screen->availableGeometry().topLeft() + QPoint(10, 10));
+        // The move, then what the window does on its new monitor.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const QSize client = static_cast<QMainWindow*>(window)->centralWidget()->size();
+        out << window->screen()->name() << '\t' << fitProblem(window) << '\t' << client.width() << 'x'
+            << client.height() << Qt::endl;
     }
     return 0;
 }
@@ -630,6 +674,40 @@ private slots:
             QCOMPARE(seen[2], u"%1x%2"_s.arg(design.width()).arg(design.height()));
     }
 
+    // Moved to a monitor of another scale (a laptop's own screen at 150 %
+    // beside a large one at 100 %), the price list is laid out for that one;
+    // moved back, it has its design again.
+    void aWindowMovedToAnotherMonitorFitsThere()
+    {
+        QTemporaryDir scratch(u"screenXXXXXX"_s);
+        QVERIFY(scratch.isValid());
+        QFile config(QDir::current().relativeFilePath(scratch.filePath(u"screens.json"_s)));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(R"({"screens": [
+            {"name": "large", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96},
+            {"name": "laptop", "x": 1920, "y": 0, "width": 1366, "height": 768, "logicalDpi": 144, "logicalBaseDpi": 96}
+        ]})");
+        config.close();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(u"QT_SCALE_FACTOR"_s);
+        environment.remove(u"QT_SCREEN_SCALE_FACTORS"_s);
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen:configfile="_s + config.fileName());
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QCoreApplication::applicationFilePath(), {u"--move"_s}, QIODevice::ReadOnly | QIODevice::Text);
+        QVERIFY2(program.waitForFinished(60000), "the window was not moved within a minute");
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
+                 program.readAllStandardError().constData());
+        const QStringList lines = QString::fromUtf8(program.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], u"large\tfits\t735x591"_s);
+        const QStringList laptop = lines[1].split(u'\t');
+        QCOMPARE(laptop.value(0), u"laptop"_s);
+        QCOMPARE(laptop.value(1), u"fits"_s);
+        QVERIFY2(laptop.value(2).section(u'x', 1).toInt() < 591, qPrintable(lines[1]));
+        QCOMPARE(lines[2], u"large\tfits\t735x591"_s);
+    }
+
     // The icon spells the shop's initials as the letter tiles do: each of its
     // letters, drawn to the size of the tile's, covers the same pixels.
     void theIconSpellsTheTilesLetters_data()
@@ -719,10 +797,15 @@ private slots:
 
 int main(int argc, char* argv[])
 {
-    // Run again by windowsFitTheScreen, on a screen of a given size and scale.
+    // Run again by windowsFitTheScreen, on a screen of a given size and scale,
+    // and by aWindowMovedToAnotherMonitorFitsThere, on two monitors.
+    if (argc > 1 && qstrcmp(argv[1], "--move") == 0) {
+        QApplication app(argc, argv);
+        return reportMove();
+    }
     if (argc > 1 && qstrcmp(argv[1], "--fit") == 0) {
         QApplication app(argc, argv);
-        return reportFit();
+        return reportFit(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
     }
     QApplication app(argc, argv);
     QApplication::setAttribute(Qt::AA_Use96Dpi, true);

@@ -59,6 +59,15 @@ set_tests_properties(tst_noprinter_windows PROPERTIES
 # none. Their windows are also real ones, on the one display.
 set_tests_properties(tst_printout_windows tst_notanswering_windows tst_noprinter_windows PROPERTIES RUN_SERIAL ON)
 
+# Windows laptops at 100 to 200 % display scaling: every window fits the work
+# area on Windows' own platform, one test per screen size, each on a display
+# and in a copy of the Wine prefix of its own (windows/screenfit).
+foreach(screen 1366x768 1600x900 1920x1080)
+    add_test(NAME screenfit_${screen}
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/screenfit $<TARGET_FILE:tst_look> ${screen})
+    set_tests_properties(screenfit_${screen} PROPERTIES TIMEOUT 300)
+endforeach()
+
 # Works the installer's pages for tests/windows/run; plain Windows, linked
 # statically so that Wine runs it without Qt's or the runtime's folders.
 add_executable(installerpage windows/installerpage.cpp)
