@@ -27,7 +27,12 @@ private slots:
         times.patience = std::chrono::seconds(5);
         platform::PrintJob::setTimes(times);
     }
-    void cleanup() { setProxyMode(qEnvironmentVariable("CENNIK_PROXY_MODE"), u"pass"_s); }
+    // Only the stalled spooler's row is run through the proxy (CENNIK_PROXY_MODE).
+    void cleanup()
+    {
+        if (const QString modeFile = qEnvironmentVariable("CENNIK_PROXY_MODE"); !modeFile.isEmpty())
+            setProxyMode(modeFile, u"pass"_s);
+    }
 
     // The page itself is read back by printed_page_readback.
     void printsOnTheDefaultPrinter()
