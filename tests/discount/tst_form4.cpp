@@ -11,32 +11,7 @@ using namespace Qt::StringLiterals;
 namespace {
 const QColor red(255, 0, 0);
 
-struct Discount {
-    ScriptedDesktop desktop;
-    Forms forms{desktop};
-    Form2& main;
-    Form4* window = nullptr;
-
-    // The main window in the given language with the given jobs totalled.
-    explicit Discount(const char* flag = visit::polish, const QStringList& items = {u"dach"_s, u"maska"_s})
-        : main(visit::openMainWindow(forms, flag))
-    {
-        visit::total(main, items);
-        desktop.told.clear(); // the start message
-    }
-
-    // Opens the discount window, types the surname and presses OK.
-    void confirm(const QString& surname)
-    {
-        QTest::mouseClick(main.controls().rabat, Qt::LeftButton);
-        window = &forms.form4();
-        window->controls().nazwiskoa->setText(surname);
-        QTest::mouseClick(window->controls().Command1, Qt::LeftButton);
-    }
-
-    QString total() const { return main.controls().Text12->text(); }
-    QColor totalColour() const { return main.controls().Text12->palette().color(QPalette::Text); }
-};
+using visit::Visit;
 } // namespace
 
 class TestForm4 : public QObject {
@@ -64,13 +39,13 @@ private slots:
     {
         QFETCH(QString, surname);
         QFETCH(bool, listed);
-        Discount visit;
+        Visit visit;
         visit.desktop.answers = {false};
-        visit.confirm(surname);
+        visit.discount(surname);
         QCOMPARE(visit.total(), listed ? QStringLiteral("540") : QStringLiteral("600"));
         QCOMPARE(visit.totalColour() == red, listed);
         QVERIFY(visit.main.isVisible());
-        QVERIFY(!visit.window->isVisible());
+        QVERIFY(!visit.forms.form4().isVisible());
         QCOMPARE(visit.desktop.asked.size(), listed ? 0 : 1);
     }
 
@@ -96,10 +71,10 @@ private slots:
         QFETCH(QString, locale);
         QFETCH(QStringList, totals);
         QLocale::setDefault(QLocale(locale));
-        Discount visit;
+        Visit visit;
         QStringList seen;
         for (int i = 0; i < totals.size(); ++i) {
-            visit.confirm(QStringLiteral("Kwastor"));
+            visit.discount(QStringLiteral("Kwastor"));
             seen << visit.total();
         }
         QCOMPARE(seen, totals);
@@ -107,17 +82,17 @@ private slots:
 
     void aZeroTotalStaysZeroButTurnsRed()
     {
-        Discount visit(visit::polish, {});
+        Visit visit(visit::polish, {});
         QCOMPARE(visit.totalColour() == red, false);
-        visit.confirm(QStringLiteral("Tarnek"));
+        visit.discount(QStringLiteral("Tarnek"));
         QCOMPARE(visit.total(), QStringLiteral("0"));
         QCOMPARE(visit.totalColour(), red);
     }
 
     void totalButtonAfterADiscountGivesThePlainSumInRed()
     {
-        Discount visit;
-        visit.confirm(QStringLiteral("Fenkel"));
+        Visit visit;
+        visit.discount(QStringLiteral("Fenkel"));
         QCOMPARE(visit.total(), QStringLiteral("540"));
         QTest::mouseClick(visit.main.controls().Command1, Qt::LeftButton);
         QCOMPARE(visit.total(), QStringLiteral("600"));
@@ -140,8 +115,8 @@ private slots:
     {
         QFETCH(QString, flag);
         QFETCH(QString, message);
-        Discount visit(qPrintable(flag));
-        visit.confirm(QStringLiteral("Szałwik"));
+        Visit visit(qPrintable(flag));
+        visit.discount(QStringLiteral("Szałwik"));
         QCOMPARE(visit.desktop.told, QStringList{message});
     }
 
@@ -168,21 +143,21 @@ private slots:
         QFETCH(QString, note);
 
         // Yes: the window stays open with the surname as typed.
-        Discount again(qPrintable(flag));
+        Visit again(qPrintable(flag));
         again.desktop.answers = {true};
-        again.confirm(QStringLiteral("Nowak"));
+        again.discount(QStringLiteral("Nowak"));
         QCOMPARE(again.desktop.told, (QStringList{missing, note}));
         QCOMPARE(again.desktop.asked, QStringList{question});
-        QVERIFY(again.window->isVisible());
+        QVERIFY(again.forms.form4().isVisible());
         QVERIFY(!again.main.isVisible());
-        QCOMPARE(again.window->controls().nazwiskoa->text(), QStringLiteral("Nowak"));
+        QCOMPARE(again.forms.form4().controls().nazwiskoa->text(), QStringLiteral("Nowak"));
 
         // No: back to the price list with the total unchanged.
-        Discount giveUp(qPrintable(flag));
+        Visit giveUp(qPrintable(flag));
         giveUp.desktop.answers = {false};
-        giveUp.confirm(QStringLiteral("Nowak"));
+        giveUp.discount(QStringLiteral("Nowak"));
         QCOMPARE(giveUp.desktop.told, QStringList{missing});
-        QVERIFY(!giveUp.window->isVisible());
+        QVERIFY(!giveUp.forms.form4().isVisible());
         QVERIFY(giveUp.main.isVisible());
         QCOMPARE(giveUp.total(), QStringLiteral("600"));
         QCOMPARE(giveUp.totalColour() == red, false);
@@ -207,7 +182,7 @@ private slots:
         QFETCH(QString, flag);
         QFETCH(QString, prompt);
         QFETCH(QString, hint);
-        Discount visit(qPrintable(flag));
+        Visit visit(qPrintable(flag));
         QTest::mouseClick(visit.main.controls().rabat, Qt::LeftButton);
         Form4& window = visit.forms.form4();
         QVERIFY(window.isVisible());
@@ -218,7 +193,7 @@ private slots:
 
     void enterInTheSurnameFieldConfirms()
     {
-        Discount visit;
+        Visit visit;
         QTest::mouseClick(visit.main.controls().rabat, Qt::LeftButton);
         Form4& window = visit.forms.form4();
         window.activateWindow();
@@ -230,7 +205,7 @@ private slots:
 
     void closeRequestIsIgnored()
     {
-        Discount visit;
+        Visit visit;
         QTest::mouseClick(visit.main.controls().rabat, Qt::LeftButton);
         QVERIFY(!visit.forms.form4().close());
         QVERIFY(visit.forms.form4().isVisible());

@@ -4,6 +4,7 @@
 #include "home.h"
 #include "output/estimatefile.h"
 #include "output/form3.h"
+#include "savedfile.h"
 #include "scripteddesktop.h"
 #include "visit.h"
 
@@ -33,45 +34,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QByteArray crlf(const QStringList& lines)
-{
-    QByteArray bytes;
-    for (const QString& line : lines)
-        bytes += line.toUtf8() + "\r\n";
-    return bytes;
-}
-
-// A visit up to the main window with a total of 600, and a discount if a
-// surname is given.
-struct Visit {
-    ScriptedDesktop desktop;
-    Forms forms{desktop};
-    Form2& main;
-
-    explicit Visit(const char* flag = visit::polish, const QString& surname = {})
-        : main(visit::openMainWindow(forms, flag))
-    {
-        visit::total(main, {u"dach"_s, u"maska"_s});
-        if (!surname.isEmpty())
-            visit::discount(forms, surname);
-        desktop.told.clear();
-    }
-
-    // File, Save; then the drive and the path as typed, and the save button.
-    void saveAs(const QString& drive, const QString& rest)
-    {
-        main.controls().zapisz->trigger();
-        fillAndSave(drive, rest);
-    }
-
-    void fillAndSave(const QString& drive, const QString& rest)
-    {
-        Ui::Form3& c = forms.form3().controls();
-        c.combo1->setEditText(drive);
-        c.txtdysk->setText(rest);
-        QTest::mouseClick(c.cmdzapisz, Qt::LeftButton);
-    }
-};
+using visit::Visit;
 
 // Runs a command, quietly; true when it exits 0.
 bool run(const QString& program, const QStringList& arguments)
@@ -314,7 +277,10 @@ private slots:
         QFETCH(QString, flag);
         QFETCH(QString, surname);
         QFETCH(QStringList, lines);
-        Visit visit(qPrintable(flag), surname);
+        Visit visit(qPrintable(flag));
+        if (!surname.isEmpty())
+            visit.discount(surname);
+        visit.desktop.told.clear();
         visit.saveAs(QStringLiteral("C:"), QStringLiteral("\\kosztorys"));
 
         // CR LF after every line, UTF-8 without a byte-order mark.
@@ -615,7 +581,7 @@ private slots:
         visit.saveAs(QStringLiteral("C:"), QLatin1Char('\\') + name);
         QCOMPARE(visit.desktop.warned, QStringList{});
         const QString path = m_home.filePath(name + QStringLiteral(".txt"));
-        QVERIFY(fileBytes(path).contains("Total within benefit is 300 zlotys.\r\n"));
+        QVERIFY(fileBytes(path).contains(savedTotal(platform::Language::English, u"300"_s)));
         QCOMPARE(QDir(m_home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});
     }
 
@@ -690,7 +656,7 @@ private slots:
         const QString path = onTheWay ? shared.filePath(QStringLiteral("oferty/kosztorys.txt")) : link;
         if (refusal.isEmpty()) {
             QCOMPARE(visit.desktop.warned, QStringList{});
-            QVERIFY(fileBytes(own).startsWith("Electronic Proces of Auto Service Dralewin\r\n"));
+            QVERIFY(fileBytes(own).startsWith(savedHeading(platform::Language::English)));
         } else {
             QCOMPARE(visit.desktop.warned.size(), 1);
             const QString prefix = visit.desktop.warned[0].section(u'\n', 0, 0);
@@ -765,7 +731,9 @@ private slots:
 
         QCOMPARE(visit.desktop.warned, QStringList{});
         const QByteArray saved = fileBytes(path);
-        QVERIFY2(saved.startsWith("Electronic Proces") && saved.endsWith("The price for .\r\n"), saved.constData());
+        QVERIFY2(saved.startsWith(savedHeading(platform::Language::English))
+                     && saved.endsWith(savedSurname(platform::Language::English, {})),
+                 saved.constData());
         QCOMPARE(identity(path), before);
         if (kind == QLatin1String("hardlink"))
             QCOMPARE(fileBytes(other), saved);
@@ -914,7 +882,7 @@ private slots:
         if (content == u"old"_s)
             QCOMPARE(saved, old);
         else if (content == u"new"_s)
-            QVERIFY2(saved.startsWith("Electronic Proces"), saved.constData());
+            QVERIFY2(saved.startsWith(savedHeading(platform::Language::English)), saved.constData());
         if (!kept.isEmpty())
             QCOMPARE(fileBytes(kept), old);
     }

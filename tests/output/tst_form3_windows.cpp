@@ -3,7 +3,7 @@
 // window stays with what was typed.
 #include "files.h"
 #include "output/form3.h"
-#include "scripteddesktop.h"
+#include "savedfile.h"
 #include "visit.h"
 
 #include <QDir>
@@ -52,29 +52,7 @@ QString missingDrive()
     return {};
 }
 
-// A visit up to the main window with a total of 600.
-struct Visit {
-    ScriptedDesktop desktop;
-    Forms forms{desktop};
-    Form2& main;
-
-    explicit Visit(const char* flag)
-        : main(visit::openMainWindow(forms, flag))
-    {
-        visit::total(main, {u"dach"_s, u"maska"_s});
-        desktop.told.clear();
-    }
-
-    // File, Save; the drive and the path as typed, and the save button.
-    void saveAs(const QString& drive, const QString& rest)
-    {
-        main.controls().zapisz->trigger();
-        Ui::Form3& c = forms.form3().controls();
-        c.combo1->setEditText(drive);
-        c.txtdysk->setText(rest);
-        QTest::mouseClick(c.cmdzapisz, Qt::LeftButton);
-    }
-};
+using visit::Visit;
 } // namespace
 
 class TestForm3Windows : public QObject {
@@ -104,14 +82,14 @@ private slots:
     {
         Visit visit(visit::english);
         visit.saveAs(drive(), rest(u"kosztorys"_s));
-        QVERIFY(fileBytes(file(u"kosztorys"_s)).contains("Total within benefit is 600 zlotys.\r\n"));
+        QVERIFY(fileBytes(file(u"kosztorys"_s)).contains(savedTotal(platform::Language::English, u"600"_s)));
         visit::total(visit.main, {u"dach"_s});
         visit.saveAs(drive(), rest(u"kosztorys"_s));
         visit.saveAs(drive(), rest(u"kosztorys"_s));
 
         QCOMPARE(visit.desktop.warned, QStringList{});
         const QByteArray bytes = fileBytes(file(u"kosztorys"_s));
-        QVERIFY2(bytes.contains("Total within benefit is 300 zlotys.\r\n"), bytes.constData());
+        QVERIFY2(bytes.contains(savedTotal(platform::Language::English, u"300"_s)), bytes.constData());
         QVERIFY(bytes.endsWith(".\r\n"));
         QCOMPARE(bytes.count("\r\n"), 7);
         QCOMPARE(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),

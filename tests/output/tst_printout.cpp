@@ -1,5 +1,6 @@
 #include "discount/form4.h"
 #include "platform/printjob.h"
+#include "proxymode.h"
 #include "scripteddesktop.h"
 #include "visit.h"
 
@@ -118,25 +119,10 @@ bool waitForEmptyQueue(const QString& queue = u"estimates"_s)
     return false;
 }
 
-// How the proxy treats the connections opened from now on (see stallproxy);
-// the ones it stalled before are closed.
-void setProxyMode(const QString& mode)
+// The mode file of the proxy in front of the spooler (see stallproxy).
+QString proxyModeFile()
 {
-    QFile file(spoolerDir() + u"/proxy.mode"_s);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(mode.toUtf8() + '\n');
-    file.close();
-    // The proxy looks every 100 ms and says which mode it took.
-    const QString seen = spoolerDir() + u"/proxy.mode.seen"_s;
-    const bool taken = QTest::qWaitFor(
-        [&seen, &mode] {
-            QFile file(seen);
-            return file.open(QIODevice::ReadOnly)
-                && QString::fromUtf8(file.readAll()).simplified() == mode.simplified();
-        },
-        5000);
-    if (!taken)
-        qFatal("the proxy did not take the mode %s", qPrintable(mode));
+    return spoolerDir() + u"/proxy.mode"_s;
 }
 
 // Printing's waits, shortened so that a row about a deadline takes seconds:
@@ -322,7 +308,7 @@ private slots:
         QFile port(spoolerDir() + u"/proxy.port"_s);
         QVERIFY(port.open(QIODevice::ReadOnly));
         qputenv("CUPS_SERVER", "127.0.0.1:" + port.readAll().trimmed());
-        setProxyMode(u"pass"_s);
+        setProxyMode(proxyModeFile(), u"pass"_s);
         platform::PrintJob::setTimes(shortTimes());
     }
 
@@ -331,7 +317,7 @@ private slots:
         QLocale::setDefault(QLocale::c());
         // The queues as the next test expects them, whatever a fault test left.
         kill(spoolerPid(), SIGCONT);
-        setProxyMode(u"pass"_s);
+        setProxyMode(proxyModeFile(), u"pass"_s);
         QFile::remove(QDir::homePath() + u"/.cups/lpoptions"_s);
         const QStringList queues{u"estimates"_s, u"a4"_s, u"broken"_s, u"locked"_s, u"offline"_s};
         command(QStringLiteral("cupsaccept"), queues);
@@ -513,7 +499,7 @@ private slots:
         ScriptedDesktop& desktop = quote.desktop;
         Form2& main = quote.main;
         expectNoAnswer();
-        setProxyMode(mode);
+        setProxyMode(proxyModeFile(), mode);
 
         Repaints repaints(main);
         quote.print();
@@ -529,7 +515,7 @@ private slots:
 
         // The stalled connections closed: a job the print service made is
         // cancelled, and nothing prints.
-        setProxyMode(u"pass"_s);
+        setProxyMode(proxyModeFile(), u"pass"_s);
         QVERIFY2(waitForEmptyQueue(), "a job was left in the queue");
         followAFewTimes();
         QVERIFY(!QFile::exists(spoolerOutput()));
@@ -553,13 +539,13 @@ private slots:
     {
         QFETCH(QString, mode);
         RoofQuote quote;
-        setProxyMode(mode);
+        setProxyMode(proxyModeFile(), mode);
 
         quote.print();
         QVERIFY(waitForHandover(quote.main, 15000));
         QCOMPARE(quote.desktop.warned,
                  QStringList{u"The estimate was not printed: the print service is not answering."_s});
-        setProxyMode(u"pass"_s);
+        setProxyMode(proxyModeFile(), u"pass"_s);
         QVERIFY(waitForEmptyQueue());
         QVERIFY(!QFile::exists(spoolerOutput()));
     }
@@ -571,7 +557,7 @@ private slots:
     {
         RoofQuote quote;
         const auto patience = std::chrono::duration_cast<std::chrono::seconds>(platform::PrintJob::times().patience);
-        setProxyMode(u"stop-at-document %1"_s.arg(patience.count() + 2));
+        setProxyMode(proxyModeFile(), u"stop-at-document %1"_s.arg(patience.count() + 2));
 
         quote.print();
         QVERIFY(waitForHandover(quote.main, 15000));
@@ -590,7 +576,7 @@ private slots:
     void aReleaseThatGetsNoAnswerIsTold()
     {
         RoofQuote quote;
-        setProxyMode(u"drop-at-release"_s);
+        setProxyMode(proxyModeFile(), u"drop-at-release"_s);
         quote.print();
         QVERIFY(waitForHandover(quote.main));
         QCOMPARE(quote.desktop.warned, QStringList{}); // taken
@@ -660,7 +646,7 @@ private slots:
         main.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&main));
         expectNoAnswer();
-        setProxyMode(u"silent"_s);
+        setProxyMode(proxyModeFile(), u"silent"_s);
         desktop.answers = {true, false}; // print; then No to quitting or printing again
         main.controls().drukuj->trigger();
         QTest::qWait(500);
@@ -827,7 +813,7 @@ private slots:
             QVERIFY(succeeds(QStringLiteral("cupsreject"), {u"estimates"_s}));
         else if (fault == QLatin1String("not answering")) {
             expectNoAnswer();
-            setProxyMode(u"silent"_s);
+            setProxyMode(proxyModeFile(), u"silent"_s);
         }
 
         quote.print();

@@ -4,7 +4,7 @@
 // the proxy that can stall the conversation (stallproxy); a check on the
 // build host then reads the page back (see windows/tests.cmake).
 #include "platform/printjob.h"
-#include "scripteddesktop.h"
+#include "proxymode.h"
 #include "visit.h"
 
 #include <QElapsedTimer>
@@ -14,38 +14,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-struct Visit {
-    ScriptedDesktop desktop;
-    Forms forms{desktop};
-    Form2& main;
-
-    Visit()
-        : main(visit::openMainWindow(forms, visit::english))
-    {
-        visit::total(main, {u"dach"_s, u"maska"_s});
-        desktop.told.clear();
-    }
-
-    // File, Print, Yes; true once the windows are back.
-    bool print(int ms = 20000)
-    {
-        desktop.answers = {true};
-        main.controls().drukuj->trigger();
-        return QTest::qWaitFor([this] { return main.isEnabled(); }, ms);
-    }
-};
-
-// How the proxy treats the connections opened from now on (see stallproxy).
-void setProxyMode(const QString& mode)
-{
-    QFile file(qEnvironmentVariable("CENNIK_PROXY_MODE"));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(mode.toUtf8() + '\n');
-    file.close();
-    QTest::qWait(300); // the proxy looks every 100 ms
-}
-} // namespace
+using visit::Visit;
 
 class TestPrintoutWindows : public QObject {
     Q_OBJECT
@@ -58,12 +27,17 @@ private slots:
         times.patience = std::chrono::seconds(5);
         platform::PrintJob::setTimes(times);
     }
-    void cleanup() { setProxyMode(u"pass"_s); }
+    // Only the stalled spooler's row is run through the proxy (CENNIK_PROXY_MODE).
+    void cleanup()
+    {
+        if (const QString modeFile = qEnvironmentVariable("CENNIK_PROXY_MODE"); !modeFile.isEmpty())
+            setProxyMode(modeFile, u"pass"_s);
+    }
 
     // The page itself is read back by printed_page_readback.
     void printsOnTheDefaultPrinter()
     {
-        Visit visit;
+        Visit visit(visit::english);
         QVERIFY(visit.print());
         QCOMPARE(visit.desktop.asked, QStringList{u"Do you really want to print it out?"_s});
         QCOMPARE(visit.desktop.warned, QStringList{});
@@ -73,8 +47,8 @@ private slots:
     // hears so by the deadline, and the windows repaint all the while.
     void notAnsweringIsToldByTheDeadline()
     {
-        Visit visit;
-        setProxyMode(u"freeze-upload 2000"_s);
+        Visit visit(visit::english);
+        setProxyMode(qEnvironmentVariable("CENNIK_PROXY_MODE"), u"freeze-upload 2000"_s);
         int ticks = 0;
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
@@ -92,7 +66,7 @@ private slots:
     // Run with no print service to ask (CUPS_SERVER pointing nowhere).
     void withoutPrinterTheClerkIsTold()
     {
-        Visit visit;
+        Visit visit(visit::english);
         QVERIFY(visit.print());
         QCOMPARE(visit.desktop.warned, QStringList{u"The estimate was not printed: there is no default printer."_s});
         QVERIFY(visit.main.isVisible());

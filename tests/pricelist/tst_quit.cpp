@@ -1,6 +1,7 @@
 #include "boxes.h"
 #include "home.h"
 #include "output/form3.h"
+#include "savedfile.h"
 #include "scripteddesktop.h"
 #include "visit.h"
 
@@ -91,7 +92,7 @@ private slots:
         QVERIFY(desktop.ended);
         QFile file(savedFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll().contains("Total within benefit is 600 zlotys."));
+        QVERIFY(file.readAll().contains(savedTotal(platform::Language::English, QStringLiteral("600"))));
     }
 
     void closingTheSaveWindowWhileQuittingGivesThePriceListBack()

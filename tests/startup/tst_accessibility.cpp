@@ -25,20 +25,7 @@ QString nameOf(QObject* control)
     return face ? face->text(QAccessible::Name) : QStringLiteral("<no interface>");
 }
 
-// All four windows, reached as the user reaches them in the language of the flag.
-struct AllWindows {
-    ScriptedDesktop desktop;
-    Forms forms{desktop};
-
-    explicit AllWindows(const char* flag)
-    {
-        Form2& main = visit::openMainWindow(forms, flag);
-        QTest::mouseClick(main.controls().rabat, Qt::LeftButton);
-        main.controls().zapisz->trigger();
-    }
-
-    QWidget* window(const QString& name) { return visit::window(forms, name); }
-};
+using visit::AllWindows;
 
 // The controls that show no text of their own, and what they are called.
 struct Named {

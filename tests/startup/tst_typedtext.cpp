@@ -4,7 +4,7 @@
 #include "openwatch.h"
 #include "output/estimatefile.h"
 #include "output/form3.h"
-#include "scripteddesktop.h"
+#include "savedfile.h"
 #include "visit.h"
 
 #include <QAccessible>
@@ -19,20 +19,14 @@ using namespace Qt::StringLiterals;
 // What a clerk types or pastes reaches the program as one line of plain
 // text: line breaks copied along are dropped, and markup is shown as typed.
 namespace {
-// All four windows, in English, reached as the user reaches them.
-struct AllWindows {
-    ScriptedDesktop desktop;
-    Forms forms{desktop};
-    Form2& main;
-
+// All four windows, in English, with Roof and Hood totalled.
+struct AllWindows : visit::AllWindows {
     AllWindows()
-        : main(visit::openMainWindow(forms, visit::english))
+        : visit::AllWindows(visit::english, {u"dach"_s, u"maska"_s})
     {
-        visit::total(main, {u"dach"_s, u"maska"_s});
-        QTest::mouseClick(main.controls().rabat, Qt::LeftButton);
-        main.controls().zapisz->trigger();
     }
 
+    // The line the user types in: a window's field, or the drive list's.
     QLineEdit* field(const QString& name)
     {
         if (name == QLatin1String("combo1"))
@@ -129,8 +123,7 @@ private slots:
         QTest::mouseClick(save.cmdzapisz, Qt::LeftButton);
         QCOMPARE(all.desktop.warned, QStringList{});
         QCOMPARE(fileBytes(m_home.filePath(QStringLiteral("kosztorys.txt"))),
-                 QByteArray("Electronic Proces of Auto Service Dralewin\r\nAuthor: Edmir Dralewin\r\n\r\n\r\n\r\n"
-                            "Total within benefit is 540 zlotys.\r\nThe price for Dralewin.\r\n"));
+                 savedEstimate(platform::Language::English, u"540"_s, u"Dralewin"_s));
     }
 
     void markupInTheFirstNameIsShownAsTyped_data()

@@ -3,10 +3,13 @@
 #include "discount/form4.h"
 #include "output/form3.h"
 #include "pricelist/form2.h"
+#include "scripteddesktop.h"
 #include "startup/form1.h"
 #include "startup/forms.h"
 
 #include <QCheckBox>
+#include <QColor>
+#include <QPalette>
 #include <QRadioButton>
 #include <QTest>
 
@@ -75,5 +78,71 @@ inline void discount(Forms& forms, const QString& surname)
     forms.form4().controls().nazwiskoa->setText(surname);
     QTest::mouseClick(forms.form4().controls().Command1, Qt::LeftButton);
 }
+
+// A visit up to the main window in the language of the flag, with the named
+// jobs totalled (Roof and Hood: 600) and the start message put behind.
+struct Visit {
+    ScriptedDesktop desktop;
+    Forms forms{desktop};
+    Form2& main;
+
+    explicit Visit(const char* flag = polish,
+                   const QStringList& items = {QStringLiteral("dach"), QStringLiteral("maska")})
+        : main(openMainWindow(forms, flag))
+    {
+        visit::total(main, items);
+        desktop.told.clear();
+    }
+
+    // Opens the discount window, types the surname and presses OK.
+    void discount(const QString& surname) { visit::discount(forms, surname); }
+
+    // The total as the main window shows it, and its colour.
+    QString total() const { return main.controls().Text12->text(); }
+    QColor totalColour() const { return main.controls().Text12->palette().color(QPalette::Text); }
+
+    // File, Save; then the drive and the path as typed, and the save button.
+    void saveAs(const QString& drive, const QString& rest)
+    {
+        main.controls().zapisz->trigger();
+        fillAndSave(drive, rest);
+    }
+
+    void fillAndSave(const QString& drive, const QString& rest)
+    {
+        Ui::Form3& c = forms.form3().controls();
+        c.combo1->setEditText(drive);
+        c.txtdysk->setText(rest);
+        QTest::mouseClick(c.cmdzapisz, Qt::LeftButton);
+    }
+
+    // File, Print, Yes; true once the windows are back.
+    bool print(int ms = 20000)
+    {
+        desktop.answers = {true};
+        main.controls().drukuj->trigger();
+        return QTest::qWaitFor([this] { return main.isEnabled(); }, ms);
+    }
+};
+
+// All four windows open, reached as the user reaches them: the main window in
+// the language of the flag, with the named jobs totalled when there are any,
+// then the discount window and the save window.
+struct AllWindows {
+    ScriptedDesktop desktop;
+    Forms forms{desktop};
+    Form2& main;
+
+    explicit AllWindows(const char* flag, const QStringList& items = {})
+        : main(openMainWindow(forms, flag))
+    {
+        if (!items.isEmpty())
+            visit::total(main, items);
+        QTest::mouseClick(main.controls().rabat, Qt::LeftButton);
+        main.controls().zapisz->trigger();
+    }
+
+    QWidget* window(const QString& name) { return visit::window(forms, name); }
+};
 
 } // namespace visit
