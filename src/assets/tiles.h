@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/picture.h"
+#include "picture.h"
 
 #include <array>
 

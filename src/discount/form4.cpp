@@ -1,11 +1,11 @@
 #include "discount/form4.h"
 
+#include "amount.h"
 #include "assets/tiles.h"
-#include "platform/amount.h"
-#include "platform/desktop.h"
-#include "platform/look.h"
-#include "platform/oneline.h"
-#include "platform/picture.h"
+#include "desktop.h"
+#include "look.h"
+#include "oneline.h"
+#include "picture.h"
 #include "pricelist/form2.h"
 #include "startup/forms.h"
 

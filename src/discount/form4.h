@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/formwindow.h"
+#include "formwindow.h"
 #include "ui_form4.h"
 
 class Forms;

@@ -1,6 +1,6 @@
 #include "output/estimate.h"
 
-#include "platform/desktop.h"
+#include "desktop.h"
 
 using platform::inLanguage;
 using platform::Language;

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "platform/filereplace.h"
-#include "platform/homefolder.h"
+#include "filereplace.h"
+#include "homefolder.h"
 
 #include <QString>
 #include <QStringList>
 
 // Turns what the save window holds, the drive and the rest of the path with
-// ".txt" behind it, into a real file name. Where the system has drive letters
+// ".txt" behind it, into a real file name (platform::savePath(), which
+// differs between systems). Where the system has drive letters
 // it is their plain join, a drive letter alone standing for the drive's root
 // folder ("C:" and "kosztorys" is C:\kosztorys). Elsewhere both slashes
 // separate folders, "C:" is the home folder, any other drive X: is /mnt/x, a

@@ -1,12 +1,12 @@
 #include "output/form3.h"
 
+#include "desktop.h"
 #include "discount/form4.h"
+#include "look.h"
+#include "oneline.h"
 #include "output/estimate.h"
 #include "output/estimatefile.h"
-#include "platform/desktop.h"
-#include "platform/look.h"
-#include "platform/oneline.h"
-#include "platform/placement.h"
+#include "placement.h"
 #include "pricelist/form2.h"
 #include "startup/forms.h"
 

@@ -1,12 +1,18 @@
 #include "output/printout.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QWidget>
+#include <utility>
 
 using platform::inLanguage;
 using platform::PrintResult;
 
-platform::PrintJob* printLines(const QStringList& lines, QObject* parent)
+PrintOut* printLines(const QStringList& lines, QObject* parent)
 {
     // The lines go with the job by value: it lays the page out later, once
     // the printer's paper is known.
@@ -19,7 +25,96 @@ platform::PrintJob* printLines(const QStringList& lines, QObject* parent)
             baseline += metrics.lineSpacing();
         }
     };
-    return new platform::PrintJob(QStringLiteral("Auto Serwis Dralewin"), draw, parent);
+    return new PrintOut(new platform::PrintJob(QStringLiteral("Auto Serwis Dralewin"), draw), parent);
+}
+
+PrintOut::PrintOut(platform::PrintJob* job, QObject* parent)
+    : QObject(parent)
+    , m_job(job)
+{
+    job->setParent(this);
+    connect(job, &platform::PrintJob::handingOver, this, &PrintOut::holdWindows);
+    connect(job, &platform::PrintJob::submitted, this, &PrintOut::jobSubmitted);
+    connect(job, &platform::PrintJob::failed, this, &PrintOut::failed);
+    // The job deletes itself once it has nothing more to tell.
+    connect(job, &QObject::destroyed, this, [this] {
+        m_job = nullptr;
+        deleteLater();
+    });
+}
+
+PrintOut::~PrintOut()
+{
+    if (m_job)
+        disconnect(m_job, nullptr, this, nullptr);
+    if (m_holding)
+        releaseWindows();
+}
+
+void PrintOut::start()
+{
+    m_job->start();
+}
+
+void PrintOut::jobSubmitted(const PrintResult& result)
+{
+    const QList<QPointer<QWidget>> closeRequests = std::exchange(m_closeRequests, {});
+    if (m_holding)
+        releaseWindows();
+    emit submitted(result);
+    for (const QPointer<QWidget>& window : closeRequests) {
+        if (window)
+            window->close();
+    }
+}
+
+void PrintOut::holdWindows()
+{
+    m_holding = true;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isEnabled()) {
+            window->setEnabled(false);
+            m_disabledWindows.append(window);
+        }
+        // Menu commands are actions, which a screen reader or a shortcut
+        // can trigger in a disabled window.
+        for (QAction* action : window->findChildren<QAction*>()) {
+            if (action->isEnabled()) {
+                action->setEnabled(false);
+                m_disabledActions.append(action);
+            }
+        }
+    }
+    QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+    qApp->installEventFilter(this);
+}
+
+void PrintOut::releaseWindows()
+{
+    m_holding = false;
+    qApp->removeEventFilter(this);
+    QGuiApplication::restoreOverrideCursor();
+    for (const QPointer<QAction>& action : std::exchange(m_disabledActions, {})) {
+        if (action)
+            action->setEnabled(true);
+    }
+    for (const QPointer<QWidget>& window : std::exchange(m_disabledWindows, {})) {
+        if (window)
+            window->setEnabled(true);
+    }
+}
+
+bool PrintOut::eventFilter(QObject* watched, QEvent* event)
+{
+    // A window's close box while the page is handed over: taken afterwards.
+    if (event->type() == QEvent::Close && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+        auto* window = static_cast<QWidget*>(watched);
+        if (!m_closeRequests.contains(window))
+            m_closeRequests.append(window);
+        event->ignore();
+        return true;
+    }
+    return false;
 }
 
 QString notPrintedMessage(platform::Language language, const PrintResult& result)

@@ -1,15 +1,15 @@
 #include "pricelist/form2.h"
 
+#include "amount.h"
 #include "assets/tiles.h"
+#include "desktop.h"
 #include "discount/form4.h"
+#include "look.h"
 #include "output/estimate.h"
 #include "output/form3.h"
 #include "output/printout.h"
-#include "platform/amount.h"
-#include "platform/desktop.h"
-#include "platform/look.h"
-#include "platform/picture.h"
-#include "platform/placement.h"
+#include "picture.h"
+#include "placement.h"
 #include "startup/forms.h"
 #include "startup/version.h"
 
@@ -178,9 +178,9 @@ void Form2::drukuj_Click()
     // Every window is disabled while the job is handed over, which takes the
     // keyboard from its control; it is given back when they come back.
     m_printFocus = focusWidget();
-    platform::PrintJob* job = printLines(lines, this);
-    connect(job, &platform::PrintJob::submitted, this, &Form2::printJob_Submitted);
-    connect(job, &platform::PrintJob::failed, this, &Form2::printJob_Failed);
+    PrintOut* job = printLines(lines, this);
+    connect(job, &PrintOut::submitted, this, &Form2::printJob_Submitted);
+    connect(job, &PrintOut::failed, this, &Form2::printJob_Failed);
     job->start();
 }
 

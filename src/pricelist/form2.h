@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/language.h"
-#include "platform/printer.h"
+#include "language.h"
+#include "printer.h"
 #include "ui_form2.h"
 
 #include <QMainWindow>

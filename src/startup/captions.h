@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/language.h"
+#include "language.h"
 
 class Form2;
 

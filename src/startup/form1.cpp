@@ -1,15 +1,15 @@
 #include "startup/form1.h"
 
 #include "assets/tiles.h"
-#include "platform/desktop.h"
-#include "platform/look.h"
-#include "platform/oneline.h"
-#include "platform/picture.h"
-#include "platform/placement.h"
-#include "platform/toolkitlanguage.h"
+#include "desktop.h"
+#include "look.h"
+#include "oneline.h"
+#include "picture.h"
+#include "placement.h"
 #include "pricelist/form2.h"
 #include "startup/captions.h"
 #include "startup/forms.h"
+#include "toolkitlanguage.h"
 
 #include <QCloseEvent>
 #include <algorithm>

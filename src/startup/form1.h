@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/formwindow.h"
-#include "platform/language.h"
+#include "formwindow.h"
+#include "language.h"
 #include "ui_form1.h"
 
 #include <optional>

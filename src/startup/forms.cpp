@@ -1,9 +1,9 @@
 #include "startup/forms.h"
 
+#include "accessibility.h"
 #include "discount/form4.h"
+#include "look.h"
 #include "output/form3.h"
-#include "platform/accessibility.h"
-#include "platform/look.h"
 #include "pricelist/form2.h"
 #include "startup/form1.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/language.h"
+#include "language.h"
 
 #include <QPointer>
 #include <memory>

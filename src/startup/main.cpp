@@ -1,7 +1,8 @@
-#include "platform/desktop.h"
-#include "platform/toolkitlanguage.h"
+#include "desktop.h"
+#include "displayadvice.h"
 #include "startup/forms.h"
 #include "startup/version.h"
+#include "toolkitlanguage.h"
 
 #include <QApplication>
 #include <cstdio>

@@ -1,5 +1,5 @@
 #include "discount/form4.h"
-#include "platform/printjob.h"
+#include "printjob.h"
 #include "proxymode.h"
 #include "scripteddesktop.h"
 #include "visit.h"

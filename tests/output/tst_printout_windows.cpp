@@ -3,8 +3,9 @@
 // private print spooler (CUPS) that the test command starts, reached through
 // the proxy that can stall the conversation (stallproxy); a check on the
 // build host then reads the page back (see windows/tests.cmake).
-#include "platform/printjob.h"
+#include "printjob.h"
 #include "proxymode.h"
+#include "scripteddesktop.h"
 #include "visit.h"
 
 #include <QElapsedTimer>

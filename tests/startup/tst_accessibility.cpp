@@ -1,8 +1,8 @@
 #include "boxes.h"
+#include "caption.h"
 #include "discount/form4.h"
 #include "output/form3.h"
-#include "platform/caption.h"
-#include "platform/picture.h"
+#include "picture.h"
 #include "scripteddesktop.h"
 #include "visit.h"
 

@@ -1,4 +1,4 @@
-#include "platform/caption.h"
+#include "caption.h"
 #include "scripteddesktop.h"
 #include "visit.h"
 

@@ -1,7 +1,7 @@
 #include "darkdesktop.h"
 #include "discount/form4.h"
 #include "output/form3.h"
-#include "platform/picture.h"
+#include "picture.h"
 #include "scripteddesktop.h"
 #include "visit.h"
 

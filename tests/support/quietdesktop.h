@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/desktop.h"
+#include "desktop.h"
 
 // A desktop for the screenshot tool and the benchmarks: nothing is told or
 // asked (every question is answered No), the clock stands still, and the end

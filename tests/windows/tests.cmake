@@ -9,6 +9,12 @@ file(WRITE "${PROJECT_BINARY_DIR}/qt.conf" "[Paths]\nPrefix = Z:${qt_prefix}\n")
 
 cennik_test(tst_form3_windows output/tst_form3_windows.cpp cennik_test_support)
 
+# The system half's Windows files alone (tst_filereplace, which links the
+# Linux ones alone, is POSIX's own): built, not run.
+add_executable(platform_system_alone platform/system/alone.cpp)
+target_link_libraries(platform_system_alone PRIVATE cennik_platform_system)
+cennik_whole_archive(platform_system_alone cennik_platform_system)
+
 # Printing: Wine's spooler hands the job to CUPS, here the private print
 # spooler (output/spooler, run on the build host), whose queue writes PDF.
 string(MD5 build_hash "${CMAKE_CURRENT_BINARY_DIR}")

@@ -1,0 +1,10 @@
+#include "displayadvice.h"
+
+namespace platform {
+
+const char* noDisplayAdvice()
+{
+    return nullptr;
+}
+
+} // namespace platform

@@ -1,0 +1,912 @@
+#include "filereplace.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QtEndian>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <deque>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <map>
+#include <optional>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <utility>
+
+// Linux: O_TMPFILE, renameat2, fallocate and syncfs are used where the file
+// system has them, with a plainer way where it has not.
+
+namespace platform {
+namespace {
+
+using Outcome = ReplaceResult::Outcome;
+
+ReplaceResult failed(int error)
+{
+    return {Outcome::Failed, qt_error_string(error), {}};
+}
+
+// A failure once the save is under way, in the terms the user can act on:
+// what the file system refuses (a stick's FUSE file system has no links and
+// no exclusive rename), a folder or a name of the save's own that changed
+// under it, a file that kept changing or was held. The system's words stay
+// in the reason.
+ReplaceResult failedWhileSaving(int error)
+{
+    switch (error) {
+    case EPERM:
+    case EOPNOTSUPP:
+    case ENOSYS:
+    case EINVAL:
+        return {Outcome::NotSupported, qt_error_string(error), {}};
+    case ENOENT:
+    case ENOTDIR:
+    case ESTALE:
+        return {Outcome::FolderChanged, qt_error_string(error), {}};
+    case EAGAIN:
+        return {Outcome::Busy, qt_error_string(error), {}};
+    default:
+        return failed(error);
+    }
+}
+
+std::atomic<std::chrono::milliseconds::rep> leaseWaitMs{5000};
+
+// A file descriptor that closes itself.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd)
+        : m_fd(fd)
+    {
+    }
+    Fd(Fd&& other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    {
+    }
+    Fd& operator=(Fd&& other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+    explicit operator bool() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+constexpr int maxLinks = 40; // as the system allows in one path
+
+// The system's protection for shared folders (fs.protected_symlinks): in a
+// sticky folder that anyone may write, such as /tmp, a link is followed only
+// when it belongs to the user or to the folder's owner. Anyone could have
+// planted it there to send the user's file elsewhere.
+bool mayFollow(const struct stat& folder, const struct stat& link)
+{
+    if (link.st_uid == geteuid())
+        return true;
+    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH))
+        return true;
+    return folder.st_uid == link.st_uid;
+}
+
+// The same protection for files (fs.protected_regular at its stricter
+// setting): in a sticky folder that others or the group may write, an
+// existing file is written only when it belongs to the user or to the
+// folder's owner. Anyone who may write there could have made it under the
+// name the user saves to, to read what is saved. The system checks only
+// opens that may create the file; an open of an existing one escapes it.
+bool mayWriteInto(const struct stat& folder, const struct stat& file)
+{
+    if (!(folder.st_mode & S_ISVTX) || file.st_uid == geteuid() || file.st_uid == folder.st_uid)
+        return true;
+    return (folder.st_mode & (S_IWOTH | S_IWGRP)) == 0;
+}
+
+void pushNames(std::deque<QByteArray>& names, const QByteArray& path)
+{
+    const QList<QByteArray> parts = path.split('/');
+    for (auto part = parts.crbegin(); part != parts.crend(); ++part) {
+        if (!part->isEmpty() && *part != ".")
+            names.push_front(*part);
+    }
+}
+
+// Where a path leads: the folder it ends in, opened, and the last name there.
+struct Place {
+    Outcome outcome = Outcome::Written; // Written: found
+    int error = 0;
+    Fd folder; // readable where the user may read it, else only a handle
+    bool folderReadable = false;
+    QByteArray name;
+    bool exists = false;
+    struct stat file { }; // what the name is, when it exists
+};
+
+Place refused(Outcome outcome, int error = 0)
+{
+    Place place;
+    place.outcome = outcome;
+    place.error = error;
+    return place;
+}
+
+Place found(Fd folder, const QByteArray& name, const struct stat* file)
+{
+    Place place;
+    // Read access lets the folder be synced and tidied; a file can be written
+    // in it without.
+    if (Fd readable(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); readable) {
+        folder = std::move(readable);
+        place.folderReadable = true;
+    }
+    place.folder = std::move(folder);
+    place.name = name;
+    place.exists = file != nullptr;
+    if (file)
+        place.file = *file;
+    return place;
+}
+
+// Walks the path one name at a time, never letting the system follow a link
+// on its own, so that each link met is first checked by mayFollow().
+Place lookUp(const QByteArray& path)
+{
+    std::deque<QByteArray> names;
+    pushNames(names, path);
+    Fd folder(::open(path.startsWith('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        return refused(Outcome::Failed, errno);
+    if (names.empty())
+        return refused(Outcome::NotAFile);
+    int links = 0;
+    bool lastIsLinked = false; // the last name came from a link
+    for (;;) {
+        const QByteArray name = names.front();
+        names.pop_front();
+        const bool last = names.empty();
+        struct stat status { };
+        if (::fstatat(folder.get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int error = errno;
+            if (error == ENOENT && lastIsLinked)
+                return refused(Outcome::DanglingLink);
+            if (error != ENOENT || !last)
+                return refused(Outcome::Failed, error);
+            return found(std::move(folder), name, nullptr);
+        }
+        if (S_ISLNK(status.st_mode)) {
+            struct stat folderStatus { };
+            if (::fstat(folder.get(), &folderStatus) != 0)
+                return refused(Outcome::Failed, errno);
+            if (!mayFollow(folderStatus, status))
+                return refused(Outcome::LinkRefused);
+            if (++links > maxLinks)
+                return refused(Outcome::Failed, ELOOP);
+            QByteArray target(qMax<qsizetype>(status.st_size, 64) + 1, Qt::Uninitialized);
+            ssize_t size = 0;
+            while ((size = ::readlinkat(folder.get(), name.constData(), target.data(), target.size())) == target.size())
+                target.resize(target.size() * 2);
+            if (size <= 0)
+                return refused(Outcome::Failed, size == 0 ? ENOENT : errno);
+            target.truncate(size);
+            lastIsLinked = lastIsLinked || last;
+            pushNames(names, target);
+            if (target.startsWith('/')) {
+                folder = Fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                if (!folder)
+                    return refused(Outcome::Failed, errno);
+            }
+            if (names.empty()) // the link leads to "/"
+                return refused(Outcome::NotAFile);
+            continue;
+        }
+        if (last) {
+            struct stat folderStatus { };
+            if (S_ISREG(status.st_mode) && ::fstat(folder.get(), &folderStatus) == 0
+                && !mayWriteInto(folderStatus, status))
+                return refused(Outcome::FileRefused);
+            return found(std::move(folder), name, &status);
+        }
+        if (!S_ISDIR(status.st_mode))
+            return refused(Outcome::Failed, ENOTDIR);
+        folder = Fd(::openat(folder.get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!folder)
+            return refused(Outcome::Failed, errno);
+    }
+}
+
+int writeAll(int fd, const char* data, qsizetype size)
+{
+    for (qsizetype done = 0; done < size;) {
+        const ssize_t written = ::pwrite(fd, data + done, size_t(size - done), off_t(done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return written < 0 ? errno : EIO;
+        done += written;
+    }
+    return 0;
+}
+
+int writeAndSync(int fd, const QByteArray& bytes)
+{
+    if (const int error = writeAll(fd, bytes.constData(), bytes.size()))
+        return error;
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+// Temporary names carry the process, so that a later save can tell the
+// leftovers of a program that died from a save still under way.
+const char temporaryPrefix[] = ".cennik-";
+constexpr qsizetype prefixSize = qsizetype(sizeof temporaryPrefix) - 1;
+
+QByteArray temporaryName()
+{
+    return temporaryPrefix + QByteArray::number(::getpid()) + '-'
+        + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+}
+
+// A mark of a file's name, the same in every process (FNV-1a), so that the
+// next save of a file finds the copy of its old content a killed save left.
+QByteArray nameMark(const QByteArray& name)
+{
+    quint32 hash = 2166136261u;
+    for (const char c : name) {
+        hash ^= quint8(c);
+        hash *= 16777619u;
+    }
+    return QByteArray::number(hash, 16).rightJustified(8, '0');
+}
+
+// The copy of a file's old content while the file is written where it lies:
+// the process, the mark of the file's name, a random part, and "~" as
+// editors end theirs.
+QByteArray backupName(const QByteArray& of)
+{
+    return temporaryPrefix + QByteArray::number(::getpid()) + '-' + nameMark(of) + '-'
+        + QByteArray::number(QRandomGenerator::global()->generate(), 16) + '~';
+}
+
+bool hasEnded(pid_t process)
+{
+    return process > 0 && process != ::getpid() && ::kill(process, 0) != 0 && errno == ESRCH;
+}
+
+// Whether a temporary name in the folder is a leftover: one of a process
+// that no longer runs, or one of the earlier versions' (".cennik-" and eight
+// hex digits, with no process in it) untouched for ten minutes, when saves
+// take milliseconds. Copies of old content ("~") are never leftovers.
+bool isLeftover(const QByteArray& name, const struct stat& status)
+{
+    if (name.endsWith('~'))
+        return false;
+    const QByteArray rest = name.mid(prefixSize);
+    const QList<QByteArray> parts = rest.split('-');
+    if (parts.size() == 1) {
+        bool isHex = false;
+        rest.toUInt(&isHex, 16);
+        return isHex && rest.size() == 8 && status.st_mtime < std::time(nullptr) - 600;
+    }
+    bool isNumber = false;
+    const pid_t owner = parts.size() == 2 ? parts[0].toInt(&isNumber) : 0;
+    return isNumber && hasEnded(owner);
+}
+
+// Removes what saves of this user cut short left in the folder, also where a
+// leftover name became a second name of a file (a link made, and the program
+// killed before the temporary name was removed). A copy of the old content
+// of the file being saved, left by a save killed while writing it in place,
+// is kept: its name is returned, to be told.
+QByteArray tidy(int folder, const QByteArray& target)
+{
+    const int copy = ::dup(folder);
+    if (copy < 0)
+        return {};
+    DIR* entries = ::fdopendir(copy);
+    if (!entries) {
+        ::close(copy);
+        return {};
+    }
+    const QByteArray mark = nameMark(target);
+    QByteArray kept;
+    while (const dirent* entry = ::readdir(entries)) {
+        const QByteArray name(entry->d_name);
+        struct stat status { };
+        if (!name.startsWith(temporaryPrefix) || ::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
+            continue;
+        const QList<QByteArray> parts = name.mid(prefixSize, name.size() - prefixSize - 1).split('-');
+        bool isNumber = false;
+        const pid_t owner = parts.size() == 3 ? parts[0].toInt(&isNumber) : 0;
+        // A copy with this process's number is one a process of the same
+        // number left, or one this process could not remove: saves here are
+        // one at a time.
+        if (name.endsWith('~') && isNumber && parts[1] == mark && (owner == ::getpid() || hasEnded(owner)))
+            kept = name;
+        else if (isLeftover(name, status))
+            ::unlinkat(folder, entry->d_name, 0);
+    }
+    ::closedir(entries);
+    return kept;
+}
+
+// The folder's path, for telling the user where a copy is kept.
+QString keptPath(int folder, const QByteArray& name)
+{
+    if (name.isEmpty())
+        return {};
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(folder);
+    QByteArray path(4096, Qt::Uninitialized);
+    const ssize_t size = ::readlink(self.constData(), path.data(), size_t(path.size()));
+    path.truncate(qMax<ssize_t>(size, 0));
+    return QFile::decodeName(path + '/' + name);
+}
+
+// A folder that only takes new names (chattr +a): nothing made in it can be
+// removed or renamed again.
+bool isAppendOnly(const Place& place)
+{
+    int flags = 0;
+    return place.folderReadable && ::ioctl(place.folder.get(), FS_IOC_GETFLAGS, &flags) == 0
+        && (flags & FS_APPEND_FL) != 0;
+}
+
+// Whether a link or rename failed because the file system has no such thing,
+// as FAT and exFAT through FUSE have neither links nor a rename that never
+// replaces.
+bool hasNoLinks(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
+}
+
+// The new content is written here first. No one but its maker may open it
+// while it is being written (0600); where the file system allows, it has no
+// name at all until it is complete, so that nothing is left if the program
+// dies; elsewhere it has a short name of its own, removed when the save ends.
+struct Temporary {
+    Fd fd;
+    int folder = -1;
+    QByteArray name; // empty while it has none
+
+    Temporary() = default;
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+    ~Temporary() { discard(); }
+
+    // Closed before its name goes: a FUSE FAT file system writes an open
+    // file's data back on closing, even after its name and room are gone.
+    void discard()
+    {
+        fd = Fd();
+        if (!name.isEmpty())
+            ::unlinkat(folder, name.constData(), 0);
+        name.clear();
+    }
+
+    // mayName: false where a name, once made, could never be removed.
+    int make(int inFolder, bool mayName = true)
+    {
+        folder = inFolder;
+#ifdef O_TMPFILE
+        fd = Fd(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        if (fd)
+            return 0;
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return errno;
+#endif
+        if (!mayName)
+            return EOPNOTSUPP;
+        for (int tries = 0; tries < 100; ++tries) {
+            const QByteArray tried = temporaryName();
+            fd = Fd(::openat(folder, tried.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (fd) {
+                name = tried;
+                return 0;
+            }
+            if (errno != EEXIST)
+                return errno;
+        }
+        return EEXIST;
+    }
+
+    // Gives a file that has no name yet the name given; EEXIST when taken.
+    int link(const QByteArray& as) const
+    {
+        if (::linkat(fd.get(), "", folder, as.constData(), AT_EMPTY_PATH) == 0)
+            return 0;
+        if (errno != ENOENT && errno != EPERM)
+            return errno;
+        // Without the right to link by handle, by its name in /proc.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd.get());
+        return ::linkat(AT_FDCWD, self.constData(), folder, as.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    }
+
+    // Puts the complete file under a name nothing has: EEXIST when taken;
+    // an error hasNoLinks() knows where the file system can do it neither
+    // by an exclusive rename nor by a link.
+    int nameAsNew(const QByteArray& as)
+    {
+        if (name.isEmpty())
+            return link(as);
+#ifdef RENAME_NOREPLACE
+        if (::renameat2(folder, name.constData(), folder, as.constData(), RENAME_NOREPLACE) == 0) {
+            name.clear();
+            return 0;
+        }
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return errno;
+#endif
+        if (::linkat(folder, name.constData(), folder, as.constData(), 0) != 0)
+            return errno;
+        // Killed here, the temporary name is a second name of the file: the
+        // next save removes it before it counts the file's names.
+        ::unlinkat(folder, name.constData(), 0);
+        name.clear();
+        return 0;
+    }
+
+    // Puts the complete file in place of the one under that name, at once.
+    int replace(const QByteArray& as)
+    {
+        for (int tries = 0; name.isEmpty(); ++tries) {
+            const QByteArray tried = temporaryName();
+            if (const int error = link(tried); error == 0)
+                name = tried;
+            else if (error != EEXIST || tries == 100)
+                return error;
+        }
+        if (::renameat(folder, name.constData(), folder, as.constData()) != 0)
+            return errno;
+        name.clear();
+        return 0;
+    }
+};
+
+// A file server (Samba) may hold a lease on the file for its client: an open
+// that would break it fails at once, as this one does not wait (O_NONBLOCK),
+// while the holder is told to give it up, which takes it moments. The open
+// is tried again until the lease is given up or the wait is over.
+Fd openWaitingForLease(int folder, const QByteArray& name, int flags, int& error)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(leaseWaitMs.load());
+    for (;;) {
+        Fd file(::openat(folder, name.constData(), flags));
+        error = file ? 0 : errno;
+        if (file || (error != EWOULDBLOCK && error != EAGAIN) || std::chrono::steady_clock::now() >= until)
+            return file;
+        const timespec pause{0, 10 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+mode_t currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            bool ok = false;
+            if (line.startsWith("Umask:"))
+                if (const uint mask = line.mid(6).trimmed().toUInt(&ok, 8); ok)
+                    return mode_t(mask);
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// An extended attribute of a file by its descriptor, which may be a mere
+// handle (O_PATH); nullopt when it has none, or the error.
+std::optional<QByteArray> attribute(int fd, const char* name, int& error)
+{
+    error = 0;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    for (;;) {
+        ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
+        if (size < 0 && errno == EBADF)
+            size = ::getxattr(self.constData(), name, nullptr, 0);
+        if (size < 0) {
+            if (errno != ENODATA && errno != EOPNOTSUPP)
+                error = errno;
+            return std::nullopt;
+        }
+        QByteArray value(size, Qt::Uninitialized);
+        ssize_t got = ::fgetxattr(fd, name, value.data(), value.size());
+        if (got < 0 && errno == EBADF)
+            got = ::getxattr(self.constData(), name, value.data(), value.size());
+        if (got >= 0) {
+            value.truncate(got);
+            return value;
+        }
+        if (errno != ERANGE) {
+            error = errno;
+            return std::nullopt;
+        }
+    }
+}
+
+// The access list a file made with the usual rights (0666) gets in a folder
+// with a default list: the defaults, less execute for the owner, the group
+// class and the others. Stored as the system stores lists in attributes.
+QByteArray accessListFrom(QByteArray defaults)
+{
+    constexpr quint16 userObject = 0x01, groupObject = 0x04, mask = 0x10, other = 0x20;
+    constexpr int header = 4, entry = 8;
+    bool hasMask = false;
+    for (int at = header; at + entry <= defaults.size(); at += entry)
+        hasMask = hasMask || qFromLittleEndian<quint16>(defaults.constData() + at) == mask;
+    for (int at = header; at + entry <= defaults.size(); at += entry) {
+        const quint16 tag = qFromLittleEndian<quint16>(defaults.constData() + at);
+        if (tag == userObject || tag == other || tag == (hasMask ? mask : groupObject)) {
+            const quint16 rights = qFromLittleEndian<quint16>(defaults.constData() + at + 2);
+            qToLittleEndian<quint16>(rights & 06, defaults.data() + at + 2);
+        }
+    }
+    return defaults;
+}
+
+// A new file gets the rights any new file gets in its folder, now that it is
+// complete: the folder's default access list where it has one, else 0666
+// less the user's umask. Where the folder's list cannot be read the file
+// keeps 0600, the safe side.
+void giveNewFileItsRights(int file, int folder)
+{
+    int error = 0;
+    if (const auto defaults = attribute(folder, "system.posix_acl_default", error)) {
+        const QByteArray list = accessListFrom(*defaults);
+        ::fsetxattr(file, "system.posix_acl_access", list.constData(), size_t(list.size()), 0);
+    } else if (error == 0) {
+        ::fchmod(file, 0666 & ~currentUmask());
+    }
+}
+
+using Attributes = std::map<QByteArray, QByteArray>;
+
+std::optional<Attributes> attributesOf(int fd)
+{
+    QByteArray names;
+    for (;;) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0)
+            return errno == EOPNOTSUPP ? std::optional(Attributes{}) : std::nullopt;
+        names.resize(size);
+        const ssize_t got = ::flistxattr(fd, names.data(), names.size());
+        if (got >= 0) {
+            names.truncate(got);
+            break;
+        }
+        if (errno != ERANGE)
+            return std::nullopt;
+    }
+    Attributes attributes;
+    for (const QByteArray& name : names.split('\0')) {
+        if (name.isEmpty())
+            continue;
+        int error = 0;
+        const auto value = attribute(fd, name.constData(), error);
+        if (error)
+            return std::nullopt;
+        if (value)
+            attributes[name] = *value;
+    }
+    return attributes;
+}
+
+// Gives the complete new file everything of the old one but its content:
+// owner, group, rights, and the extended attributes with the access list
+// among them. False when some of it cannot be given, as to another user's
+// file, or an attribute only the system may set.
+bool takeOver(int file, int old, const struct stat& oldStatus)
+{
+    const auto wanted = attributesOf(old);
+    auto present = attributesOf(file);
+    if (!wanted || !present)
+        return false;
+    if (::fchown(file, oldStatus.st_uid, oldStatus.st_gid) != 0)
+        return false;
+    for (const auto& [name, value] : *present) {
+        if (!wanted->count(name) && ::fremovexattr(file, name.constData()) != 0)
+            return false;
+    }
+    for (const auto& [name, value] : *wanted) {
+        const auto has = present->find(name);
+        if ((has == present->end() || has->second != value)
+            && ::fsetxattr(file, name.constData(), value.constData(), size_t(value.size()), 0) != 0)
+            return false;
+    }
+    if (::fchmod(file, oldStatus.st_mode & 07777) != 0)
+        return false;
+    struct stat status { };
+    present = attributesOf(file);
+    return ::fstat(file, &status) == 0 && status.st_uid == oldStatus.st_uid && status.st_gid == oldStatus.st_gid
+        && status.st_mode == oldStatus.st_mode && present && *present == *wanted;
+}
+
+// What became of one try; Again when something took the name meanwhile.
+struct Step {
+    enum Kind { Done, InPlace, Again } kind = Done;
+    ReplaceResult result;
+};
+
+Step done(ReplaceResult result)
+{
+    return {Step::Done, std::move(result)};
+}
+
+// The new content is in place. The folder is synced too, or a power cut
+// could lose the new name; where the folder cannot be read (a write-only
+// drop folder), and so not synced by itself, the whole file system the file
+// is on is. A failure now is told as such, not as a save that did not happen.
+ReplaceResult confirmed(const Place& place, int file, const QString& kept)
+{
+    if ((place.folderReadable ? ::fsync(place.folder.get()) : ::syncfs(file)) != 0)
+        return {Outcome::NotConfirmed, qt_error_string(errno), kept};
+    return {Outcome::Written, {}, kept};
+}
+
+// Where the file system has neither links nor a rename that never replaces
+// (FAT and exFAT through FUSE), or the folder takes no names away and has no
+// unnamed files, a new file is made under its own name, exclusively, so that
+// nothing another program made meanwhile is replaced. It has no old content
+// to lose; a save that fails removes what it made.
+Step createExclusively(const Place& place, const QByteArray& bytes, const QString& kept)
+{
+    const int folder = place.folder.get();
+    Fd file(::openat(folder, place.name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file)
+        return errno == EEXIST ? Step{Step::Again, {}} : done(failedWhileSaving(errno));
+    if (const int error = writeAndSync(file.get(), bytes)) {
+        struct stat made { };
+        struct stat named { };
+        if (::fstat(file.get(), &made) == 0
+            && ::fstatat(folder, place.name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+            && made.st_ino == named.st_ino && made.st_dev == named.st_dev)
+            ::unlinkat(folder, place.name.constData(), 0);
+        return done(failedWhileSaving(error));
+    }
+    giveNewFileItsRights(file.get(), folder);
+    return done(confirmed(place, file.get(), kept));
+}
+
+Step makeNew(const Place& place, const QByteArray& bytes)
+{
+    const int folder = place.folder.get();
+    const QString kept = place.folderReadable ? keptPath(folder, tidy(folder, place.name)) : QString();
+    const bool appendOnly = isAppendOnly(place);
+    Temporary temporary;
+    if (const int error = temporary.make(folder, !appendOnly)) {
+        if (appendOnly && error == EOPNOTSUPP)
+            return createExclusively(place, bytes, kept);
+        return done(failedWhileSaving(error));
+    }
+    if (const int error = writeAndSync(temporary.fd.get(), bytes))
+        return done(failedWhileSaving(error));
+    giveNewFileItsRights(temporary.fd.get(), folder);
+    if (const int error = temporary.nameAsNew(place.name)) {
+        if (error == EEXIST)
+            return {Step::Again, {}};
+        if (!hasNoLinks(error))
+            return done(failedWhileSaving(error));
+        temporary.discard();
+        return createExclusively(place, bytes, kept);
+    }
+    return done(confirmed(place, temporary.fd.get(), kept));
+}
+
+// The usual way: the new content in a file of its own, which then takes the
+// old one's place at once. It is the same file to the user only where it
+// has the only name (no hard links), gets all the old one had, and the folder
+// may be changed and synced, and gives names back (not append-only).
+Step replaceByRename(const Place& place, int old, const struct stat& oldStatus, const QByteArray& bytes,
+                     bool appendOnly, const QString& kept)
+{
+    if (oldStatus.st_nlink != 1 || !place.folderReadable || appendOnly)
+        return {Step::InPlace, {}};
+    Temporary temporary;
+    if (const int error = temporary.make(place.folder.get()))
+        return error == EACCES || error == EPERM || error == EROFS ? Step{Step::InPlace, {}}
+                                                                   : done(failedWhileSaving(error));
+    if (const int error = writeAndSync(temporary.fd.get(), bytes))
+        return done(failedWhileSaving(error));
+    if (!takeOver(temporary.fd.get(), old, oldStatus))
+        return {Step::InPlace, {}};
+    struct stat now { };
+    if (::fstatat(place.folder.get(), place.name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0
+        || now.st_ino != oldStatus.st_ino || now.st_dev != oldStatus.st_dev)
+        return {Step::Again, {}};
+    if (const int error = temporary.replace(place.name)) {
+        // A sticky folder lets only the file's or the folder's owner replace it.
+        return error == EACCES || error == EPERM ? Step{Step::InPlace, {}} : done(failedWhileSaving(error));
+    }
+    return done(confirmed(place, temporary.fd.get(), kept));
+}
+
+int readAll(int file, QByteArray& into)
+{
+    into.clear();
+    QByteArray block(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::pread(file, block.data(), size_t(block.size()), off_t(into.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return errno;
+        if (got == 0)
+            return 0;
+        into.append(block.constData(), got);
+    }
+}
+
+// The file holds its old content again, on disk.
+bool putBack(int file, const QByteArray& old)
+{
+    return writeAll(file, old.constData(), old.size()) == 0 && ::ftruncate(file, off_t(old.size())) == 0
+        && ::fsync(file) == 0;
+}
+
+// The old content of a file written where it lies, kept whole beside it
+// while it is written, as an editor's write-backup: a hidden name with the
+// process and the mark of the file's name, ending in "~" (backupName()),
+// readable by the user alone, who may read the file. It gets its name only
+// once complete and on disk, so that a save killed halfway leaves the old
+// content whole there and the next save of that file tells where. In a
+// folder that takes no names away (append-only) it stays unnamed, as any name
+// would stay there for ever: it then serves only to put the old content back.
+// Where the folder may not be changed there is no copy beside the file; the
+// old content is put back from memory.
+class Backup {
+public:
+    Backup() = default;
+    Backup(const Backup&) = delete;
+    Backup& operator=(const Backup&) = delete;
+    ~Backup() { remove(); }
+
+    void keep(const Place& place, const QByteArray& old, bool appendOnly)
+    {
+        m_folder = place.folder.get();
+        if (m_copy.make(m_folder, !appendOnly) != 0 || writeAndSync(m_copy.fd.get(), old) != 0 || appendOnly)
+            return;
+        const QByteArray as = backupName(place.name);
+        if (m_copy.name.isEmpty() ? m_copy.link(as) != 0
+                                  : ::renameat(m_folder, m_copy.name.constData(), m_folder, as.constData()) != 0)
+            return;
+        m_copy.name.clear();
+        m_name = as;
+        // The copy's name on disk before the file is touched.
+        if (place.folderReadable)
+            ::fsync(m_folder);
+        else
+            ::syncfs(m_copy.fd.get());
+    }
+
+    void remove()
+    {
+        m_copy.discard(); // closed first, as there
+        if (!m_name.isEmpty())
+            ::unlinkat(m_folder, m_name.constData(), 0);
+        m_name.clear();
+    }
+
+    // Leaves the copy where it is; where that is, or empty without one.
+    QString leave()
+    {
+        const QString path = keptPath(m_folder, m_name);
+        m_name.clear();
+        return path;
+    }
+
+private:
+    Temporary m_copy;
+    int m_folder = -1;
+    QByteArray m_name;
+};
+
+// The old file itself is written: the old content first kept whole (Backup),
+// then the new content over the old, on disk, before the old length is cut.
+// Room is taken first, so that a full disk keeps the old content; if writing
+// fails all the same, the old content is put back, and where even that fails
+// the copy stays and the user is told where it is.
+ReplaceResult writeInPlace(const Place& place, int file, bool readable, const struct stat& status,
+                           const QByteArray& bytes, bool appendOnly, const QString& kept)
+{
+    QByteArray old;
+    Backup backup;
+    if (readable) {
+        // Read through a handle of its own: a FUSE FAT file system loses what
+        // is written through the handle the file was read through.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(file);
+        const Fd reader(::open(self.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        if (const int error = readAll(reader ? reader.get() : file, old))
+            return failedWhileSaving(error);
+        backup.keep(place, old, appendOnly);
+    }
+#ifdef FALLOC_FL_KEEP_SIZE
+    if (!bytes.isEmpty() && ::fallocate(file, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) != 0 && errno != EOPNOTSUPP
+        && errno != ENOSYS)
+        return failedWhileSaving(errno);
+#endif
+    int error = writeAndSync(file, bytes);
+    if (error == 0 && qsizetype(status.st_size) > bytes.size()
+        && (::ftruncate(file, off_t(bytes.size())) != 0 || ::fsync(file) != 0))
+        error = errno;
+    if (error != 0) {
+        ReplaceResult result = failedWhileSaving(error);
+        if (!readable || !putBack(file, old))
+            result.kept = backup.leave();
+        return result;
+    }
+    return {Outcome::Written, {}, kept};
+}
+
+Step replaceExisting(const Place& place, const QByteArray& bytes)
+{
+    if (!S_ISREG(place.file.st_mode))
+        return done({Outcome::NotAFile, {}, {}});
+    const int folder = place.folder.get();
+    // Before the file's names are counted: a leftover may be one of them.
+    const QString kept = place.folderReadable ? keptPath(folder, tidy(folder, place.name)) : QString();
+    // Without following a link or waiting on a pipe put there meanwhile.
+    constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    bool readable = true;
+    int error = 0;
+    Fd file = openWaitingForLease(folder, place.name, O_RDWR | flags, error);
+    if (!file && error == EACCES) {
+        readable = false;
+        file = openWaitingForLease(folder, place.name, O_WRONLY | flags, error);
+    }
+    if (!file)
+        return error == ELOOP || error == ENOENT ? Step{Step::Again, {}} : done(failedWhileSaving(error));
+    struct stat status { };
+    if (::fstat(file.get(), &status) != 0)
+        return done(failedWhileSaving(errno));
+    if (status.st_ino != place.file.st_ino || status.st_dev != place.file.st_dev)
+        return {Step::Again, {}};
+    const bool appendOnly = isAppendOnly(place);
+    if (Step step = replaceByRename(place, file.get(), status, bytes, appendOnly, kept); step.kind != Step::InPlace)
+        return step;
+    return done(writeInPlace(place, file.get(), readable, status, bytes, appendOnly, kept));
+}
+
+} // namespace
+
+ReplaceResult replaceFile(const QString& path, const QByteArray& bytes)
+{
+    // Something else may take the name between looking and writing: a few
+    // more looks, then the user is told.
+    for (int tries = 0; tries < 5; ++tries) {
+        const Place place = lookUp(QFile::encodeName(path));
+        if (place.outcome != Outcome::Written) {
+            if (!place.error)
+                return {place.outcome, {}, {}};
+            // A folder that was there on the first look and is gone now.
+            return tries > 0 ? failedWhileSaving(place.error) : failed(place.error);
+        }
+        const Step step = place.exists ? replaceExisting(place, bytes) : makeNew(place, bytes);
+        if (step.kind == Step::Done)
+            return step.result;
+    }
+    return {Outcome::Busy, qt_error_string(EAGAIN), {}};
+}
+
+void setLeaseWait(std::chrono::milliseconds wait)
+{
+    leaseWaitMs.store(wait.count());
+}
+
+} // namespace platform

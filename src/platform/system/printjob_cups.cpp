@@ -1,0 +1,732 @@
+#include "printchannel.h"
+
+#include <QLibrary>
+#include <ctime>
+#include <cups/cups.h>
+#include <optional>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+// The conversation with CUPS for one job, as `lp` has it: the default
+// destination with the options saved for it (lpoptions), the job created on
+// it, the document sent, then the job followed on the printer. It runs on a
+// thread of its own with its own connection; the job's object on the windows'
+// thread keeps the time, so that nothing here can hold the user up.
+namespace platform::printing {
+
+namespace {
+
+// The print service's client library, loaded at the first print rather than
+// at start: it brings some twenty libraries of its own (encryption,
+// Kerberos, service discovery), which would slow every start of the program
+// for a command a clerk uses now and then. Each function the program calls is
+// named once, here: the table's members and the names looked up both come
+// from this list.
+// clang-format off
+#define CENNIK_CUPS_FUNCTIONS(X)                                                                                    \
+    X(httpConnect2) X(httpSetTimeout) X(httpClose) X(cupsServer) X(ippPort) X(cupsEncryption) X(cupsUser)           \
+    X(cupsSetPasswordCB2) X(cupsGetNamedDest) X(cupsFreeDests) X(cupsGetOption) X(cupsAddOption) X(cupsFreeOptions) \
+    X(cupsCopyDestInfo) X(cupsGetDestMediaByName) X(cupsGetDestMediaBySize) X(cupsGetDestMediaDefault)              \
+    X(cupsFreeDestInfo) X(cupsCreateDestJob) X(cupsStartDestDocument) X(cupsWriteRequestData) X(cupsGetResponse)   \
+    X(cupsCancelDestJob) X(cupsLastError) X(cupsLastErrorString) X(cupsDoRequest) X(ippNewRequest) X(ippAddString) \
+    X(ippAddStrings) X(ippAddInteger) X(ippAddBoolean) X(ippFindAttribute) X(ippFirstAttribute) X(ippNextAttribute) \
+    X(ippGetName) X(ippGetInteger) X(ippGetString) X(ippGetCount) X(ippGetStatusCode) X(ippDelete)                 \
+    X(pwgMediaForPWG) X(pwgMediaForLegacy) X(pwgMediaForPPD)
+// clang-format on
+
+struct Cups {
+#define CENNIK_CUPS_MEMBER(name) decltype(&::name) name = nullptr;
+    CENNIK_CUPS_FUNCTIONS(CENNIK_CUPS_MEMBER)
+#undef CENNIK_CUPS_MEMBER
+};
+
+// Set once, on the windows' thread, before the first worker starts; only
+// read afterwards.
+const Cups* cupsLoaded = nullptr;
+
+const Cups* loadCups()
+{
+    QLibrary library(QStringLiteral("cups"), 2);
+    if (!library.load())
+        return nullptr;
+    Cups cups;
+    bool complete = true;
+    const auto resolve = [&library, &complete](auto& function, const char* name) {
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
+        complete = complete && function != nullptr;
+    };
+#define CENNIK_CUPS_RESOLVE(name) resolve(cups.name, #name);
+    CENNIK_CUPS_FUNCTIONS(CENNIK_CUPS_RESOLVE)
+#undef CENNIK_CUPS_RESOLVE
+    if (!complete) {
+        // Tried again, from the start, at the next print.
+        library.unload();
+        return nullptr;
+    }
+    // Kept loaded for the rest of the run (a QLibrary left alone never
+    // unloads), and the table with it.
+    static const Cups kept = cups;
+    return &kept;
+}
+
+using Outcome = PrintResult::Outcome;
+
+// How long the print service may be silent before the worker looks whether
+// it is still wanted.
+constexpr double lookEverySeconds = 0.25;
+// A quarter of an inch, in hundredths of a millimetre: the widest margin
+// printers commonly have, for a paper whose margins the printer does not give.
+constexpr int safeMargin = 635;
+
+// One of the library's IPP messages, freed by it again.
+class Ipp {
+public:
+    Ipp(const Cups& cups, ipp_t* ipp)
+        : m_cups(cups)
+        , m_ipp(ipp)
+    {
+    }
+    ~Ipp()
+    {
+        if (m_ipp)
+            m_cups.ippDelete(m_ipp);
+    }
+    Ipp(const Ipp&) = delete;
+    Ipp& operator=(const Ipp&) = delete;
+    ipp_t* get() const { return m_ipp; }
+    explicit operator bool() const { return m_ipp != nullptr; }
+
+    int integer(const char* name, ipp_tag_t tag) const
+    {
+        ipp_attribute_t* attribute = m_cups.ippFindAttribute(m_ipp, name, tag);
+        return attribute ? m_cups.ippGetInteger(attribute, 0) : 0;
+    }
+    std::string text(const char* name, ipp_tag_t tag) const
+    {
+        ipp_attribute_t* attribute = m_cups.ippFindAttribute(m_ipp, name, tag);
+        const char* value = attribute ? m_cups.ippGetString(attribute, 0, nullptr) : nullptr;
+        return value ? value : "";
+    }
+    std::vector<std::string> texts(const char* name, ipp_tag_t tag) const
+    {
+        std::vector<std::string> values;
+        ipp_attribute_t* attribute = m_cups.ippFindAttribute(m_ipp, name, tag);
+        for (int i = 0; attribute && i < m_cups.ippGetCount(attribute); ++i) {
+            if (const char* value = m_cups.ippGetString(attribute, i, nullptr))
+                values.emplace_back(value);
+        }
+        return values;
+    }
+
+private:
+    const Cups& m_cups;
+    ipp_t* m_ipp;
+};
+
+// The options a job is created with, freed by the library again.
+class Options {
+public:
+    explicit Options(const Cups& cups)
+        : m_cups(cups)
+    {
+    }
+    ~Options() { m_cups.cupsFreeOptions(m_count, m_options); }
+    Options(const Options&) = delete;
+    Options& operator=(const Options&) = delete;
+    void add(const char* name, const char* value) { m_count = m_cups.cupsAddOption(name, value, m_count, &m_options); }
+    int count() const { return m_count; }
+    cups_option_t* get() const { return m_options; }
+
+private:
+    const Cups& m_cups;
+    int m_count = 0;
+    cups_option_t* m_options = nullptr;
+};
+
+// The path part of a printer's address, where its requests go.
+std::string resourceOf(std::string_view uri)
+{
+    const std::size_t scheme = uri.find("://");
+    const std::size_t path = scheme == std::string_view::npos ? std::string_view::npos : uri.find('/', scheme + 3);
+    return path == std::string_view::npos ? std::string("/") : std::string(uri.substr(path));
+}
+
+// A printer's state reasons that keep its jobs from printing until someone or
+// something outside the program acts: it is switched off, unplugged,
+// unreachable over the network, or out of something. (A network printer that
+// refuses connections is told by its queue's message alone.)
+bool blocksPrinting(std::string_view reason)
+{
+    for (const std::string_view severity : {"-error", "-warning", "-report"}) {
+        if (reason.size() > severity.size() && reason.substr(reason.size() - severity.size()) == severity) {
+            if (severity == "-error")
+                return true;
+            reason.remove_suffix(severity.size());
+            break;
+        }
+    }
+    for (const std::string_view blocking :
+         {"offline", "connecting-to-device", "timed-out", "shutdown", "media-empty", "media-needed", "media-jam",
+          "door-open", "cover-open", "interlock-open", "toner-empty", "marker-supply-empty", "output-area-full"}) {
+        if (reason == blocking)
+            return true;
+    }
+    return false;
+}
+
+class Conversation {
+public:
+    Conversation(const Cups& cups, std::shared_ptr<Channel> channel, std::string title, Clock::time_point deadline,
+                 const PrintTimes& times)
+        : m_cups(cups)
+        , m_channel(std::move(channel))
+        , m_title(std::move(title))
+        , m_deadline(deadline)
+        , m_times(times)
+    {
+    }
+    ~Conversation()
+    {
+        disconnect();
+        if (m_info)
+            m_cups.cupsFreeDestInfo(m_info);
+        if (m_dest)
+            m_cups.cupsFreeDests(1, m_dest);
+    }
+    Conversation(const Conversation&) = delete;
+    Conversation& operator=(const Conversation&) = delete;
+
+    void run()
+    {
+        // The library would otherwise ask for a password on the terminal.
+        m_cups.cupsSetPasswordCB2(&Conversation::noPassword, this);
+        const int job = submit();
+        if (job > 0 && (m_heldBySetting || release(job)))
+            follow(job);
+        m_channel->done();
+    }
+
+private:
+    // Hands the job over; the job's number once the print service has taken
+    // it and the user has been told so, 0 otherwise. The job is created held
+    // and stays held until the user has been told it is printed (then
+    // release() lets it go), so that a job given up on can never print, even
+    // when the print service comes back too late to hear it cancelled.
+    int submit()
+    {
+        m_waitUntil = m_deadline;
+        m_stage = Stage::Submitting;
+        if (!connect())
+            return tell({Outcome::NoPrinter, {}});
+        // The default destination as `lp` finds it (LPDEST, PRINTER,
+        // lpoptions, the server's), with the options saved for it.
+        m_dest = m_cups.cupsGetNamedDest(m_http, nullptr, nullptr);
+        if (!m_dest) {
+            // The library says "no default printer" also when its questions
+            // got no answer: asked again, a service that answers says so.
+            if (!m_passwordAsked && !serviceAnswers())
+                return tell({Outcome::NotAnswering, {}});
+            return tell(failure(Outcome::NoPrinter, false));
+        }
+        if (const char* uri = option("printer-uri-supported"))
+            m_resource = resourceOf(uri);
+        m_info = m_cups.cupsCopyDestInfo(m_http, m_dest);
+        if (!m_info)
+            return tell(failure(Outcome::Refused, true));
+
+        const std::optional<QByteArray> document = m_channel->document(paper(), m_deadline);
+        if (!document)
+            return 0;
+
+        // A hold the user saved for the printer is theirs: kept, and the job
+        // is left to it.
+        const char* savedHold = option("job-hold-until");
+        m_heldBySetting = savedHold && std::string_view(savedHold) != "no-hold";
+        Options options(m_cups);
+        for (int i = 0; i < m_dest->num_options; ++i)
+            options.add(m_dest->options[i].name, m_dest->options[i].value);
+        if (!m_heldBySetting)
+            options.add("job-hold-until", "indefinite");
+
+        const std::time_t asked = std::time(nullptr);
+        int job = 0;
+        const ipp_status_t created =
+            m_cups.cupsCreateDestJob(m_http, m_dest, m_info, &job, m_title.c_str(), options.count(), options.get());
+        if (job <= 0 || created > IPP_STATUS_OK_CONFLICTING) {
+            const PrintResult refused = failure(Outcome::Refused, true);
+            // When the answer was lost rather than a refusal, the job may
+            // exist although its number never came back.
+            if (job > 0)
+                cancel(job);
+            else if (m_channel->givenUp() || m_cups.cupsLastError() == IPP_STATUS_ERROR_INTERNAL)
+                cancelUnnumbered(asked);
+            return tell(refused);
+        }
+        if (!send(job, *document)) {
+            const PrintResult refused =
+                m_answerLost ? PrintResult{Outcome::NotAnswering, {}} : failure(Outcome::Refused, true);
+            cancel(job);
+            return tell(refused);
+        }
+        const PrintResult taken = m_heldBySetting
+            ? PrintResult{Outcome::HeldBySetting, QStringLiteral("job-hold-until=%1").arg(QString::fromUtf8(savedHold))}
+            : printerState();
+        if (!m_channel->claim()) {
+            // Too late: the user has read that it was not printed. The job
+            // is held: if this cancel is lost too, it waits, and never prints.
+            cancel(job);
+            return 0;
+        }
+        m_channel->submitted(taken);
+        return job;
+    }
+
+    // Sends the document, and waits for the print service's answer to it:
+    // an answer that did not arrive whole is no acceptance.
+    bool send(int job, const QByteArray& document)
+    {
+        const http_status_t started =
+            m_cups.cupsStartDestDocument(m_http, m_dest, m_info, job, m_title.c_str(), CUPS_FORMAT_PDF, 0, nullptr, 1);
+        if (started != HTTP_STATUS_CONTINUE) {
+            m_answerLost = started == HTTP_STATUS_ERROR;
+            return false;
+        }
+        constexpr qsizetype chunk = 16 * 1024;
+        for (qsizetype at = 0; at < document.size(); at += chunk) {
+            if (m_channel->givenUp())
+                return false;
+            const http_status_t written = m_cups.cupsWriteRequestData(m_http, document.constData() + at,
+                                                                      size_t(std::min(chunk, document.size() - at)));
+            if (written != HTTP_STATUS_CONTINUE) {
+                m_answerLost = written == HTTP_STATUS_ERROR;
+                return false;
+            }
+        }
+        const Ipp answer(m_cups, m_cups.cupsGetResponse(m_http, m_resource.c_str()));
+        if (!answer) {
+            m_answerLost = true;
+            return false;
+        }
+        return m_cups.ippGetStatusCode(answer.get()) <= IPP_STATUS_OK_CONFLICTING;
+    }
+
+    // Taken; held when the printer is paused or disabled.
+    PrintResult printerState()
+    {
+        const Ipp answer(m_cups, ask(IPP_OP_GET_PRINTER_ATTRIBUTES, 0, {"printer-state", "printer-state-message"}));
+        if (answer && answer.integer("printer-state", IPP_TAG_ENUM) == IPP_PSTATE_STOPPED)
+            return {Outcome::Held, QString::fromStdString(answer.text("printer-state-message", IPP_TAG_TEXT))};
+        return {Outcome::Printed, {}};
+    }
+
+    // Lets the held job print, the user having been told that it prints;
+    // false when the print service refused, and then the user is told that
+    // it did not print and the job is cancelled. An answer that was lost
+    // leaves the question to the following: a job still held then was not
+    // released.
+    bool release(int job)
+    {
+        m_stage = Stage::Releasing;
+        m_waitUntil = Clock::now() + m_times.questionPatience;
+        const Ipp answer(m_cups, request(IPP_OP_RELEASE_JOB, job, {}));
+        if (answer && m_cups.ippGetStatusCode(answer.get()) > IPP_STATUS_OK_CONFLICTING) {
+            m_channel->failed(failure(Outcome::Refused, true));
+            cancel(job);
+            return false;
+        }
+        m_releaseUnsure = !answer;
+        if (!answer)
+            disconnect(); // the next question goes on a fresh connection
+        return true;
+    }
+
+    // Asks after the job until it has ended on the printer, the print
+    // service no longer knows it, or the program has ended; tells the user
+    // when it did not complete, and once when it is still not printed long
+    // after it was taken.
+    void follow(int job)
+    {
+        const Clock::time_point taken = Clock::now();
+        bool waitingTold = false;
+        while (m_channel->heard()) {
+            m_stage = Stage::Following;
+            m_channel->pause(m_times.followEvery);
+            if (!m_channel->heard())
+                return;
+            m_waitUntil = Clock::now() + m_times.questionPatience;
+            const Ipp answer(m_cups,
+                             request(IPP_OP_GET_JOB_ATTRIBUTES, job,
+                                     {"job-state", "job-state-reasons", "job-printer-state-message"}));
+            if (!answer) {
+                // The print service may come back; the job is still its. The
+                // next question goes on a fresh connection.
+                disconnect();
+                continue;
+            }
+            const ipp_status_t status = m_cups.ippGetStatusCode(answer.get());
+            if (status == IPP_STATUS_ERROR_NOT_FOUND)
+                return; // it keeps no record of its jobs: out of the program's hands
+            if (status > IPP_STATUS_OK_CONFLICTING)
+                continue;
+            const auto state = ipp_jstate_t(answer.integer("job-state", IPP_TAG_ENUM));
+            if (state == IPP_JSTATE_COMPLETED)
+                return;
+            if (state == IPP_JSTATE_STOPPED || state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED) {
+                m_channel->failed({state == IPP_JSTATE_STOPPED ? Outcome::Stopped : Outcome::Cancelled,
+                                   QString::fromStdString(reason(answer))});
+                return;
+            }
+            if (state == IPP_JSTATE_HELD && m_releaseUnsure) {
+                // The release never arrived: the job has not printed, and
+                // now never will.
+                cancel(job);
+                m_channel->failed({Outcome::NotAnswering, {}});
+                return;
+            }
+            m_releaseUnsure = false;
+            const Clock::duration unprinted = Clock::now() - taken;
+            if (!waitingTold && !m_heldBySetting && unprinted >= m_times.noProgress) {
+                // Told with the printer's reason: one it has not given yet
+                // is waited for as long again.
+                const std::optional<std::string> why = notPrinting(state);
+                if (why && (!why->empty() || unprinted >= 2 * m_times.noProgress)) {
+                    m_channel->failed({Outcome::Waiting, QString::fromStdString(*why)});
+                    waitingTold = true;
+                }
+            }
+        }
+    }
+
+    // Whether a job that has long been taken is kept from printing: the
+    // printer says what keeps it (switched off, unreachable, out of paper),
+    // or the job has stayed on it, or waited with nothing else on it, all
+    // that time. With the printer's words: its message, or else its reasons.
+    std::optional<std::string> notPrinting(ipp_jstate_t job)
+    {
+        const Ipp printer(
+            m_cups,
+            ask(IPP_OP_GET_PRINTER_ATTRIBUTES, 0, {"printer-state", "printer-state-reasons", "printer-state-message"}));
+        if (!printer)
+            return std::nullopt;
+        std::string keywords;
+        for (const std::string& keyword : printer.texts("printer-state-reasons", IPP_TAG_KEYWORD)) {
+            if (blocksPrinting(keyword))
+                keywords += (keywords.empty() ? "" : ", ") + keyword;
+        }
+        const bool stuck = job == IPP_JSTATE_PROCESSING
+            || (job == IPP_JSTATE_PENDING && printer.integer("printer-state", IPP_TAG_ENUM) == IPP_PSTATE_IDLE);
+        if (keywords.empty() && !stuck)
+            return std::nullopt;
+        const std::string words = printer.text("printer-state-message", IPP_TAG_TEXT);
+        return words.empty() ? keywords : words;
+    }
+
+    // The printer's words on a job that did not complete: its message at the
+    // time, or the printer's now, or else the service's keywords for it.
+    std::string reason(const Ipp& job)
+    {
+        std::string words = job.text("job-printer-state-message", IPP_TAG_TEXT);
+        if (words.empty()) {
+            const Ipp printer(m_cups, ask(IPP_OP_GET_PRINTER_ATTRIBUTES, 0, {"printer-state-message"}));
+            if (printer)
+                words = printer.text("printer-state-message", IPP_TAG_TEXT);
+        }
+        if (words.empty()) {
+            for (const std::string& keyword : job.texts("job-state-reasons", IPP_TAG_KEYWORD)) {
+                // Those that say nothing beyond the state itself.
+                if (keyword == "none" || keyword == "job-printing" || keyword == "job-stopped")
+                    continue;
+                words += (words.empty() ? "" : ", ") + keyword;
+            }
+        }
+        return words;
+    }
+
+    // A request about the destination, or one of its jobs, on the
+    // conversation's connection: the whole answer, whatever its status, or
+    // null when none arrived.
+    ipp_t* request(ipp_op_t operation, int job, std::initializer_list<const char*> attributes)
+    {
+        if (!m_http && !connect())
+            return nullptr;
+        ipp_t* request = m_cups.ippNewRequest(operation);
+        addTarget(request, job);
+        const std::vector<const char*> names(attributes);
+        if (!names.empty())
+            m_cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(names.size()),
+                                 nullptr, names.data());
+        return m_cups.cupsDoRequest(m_http, request, "/");
+    }
+
+    // A question whose answer is only of use when it says yes.
+    ipp_t* ask(ipp_op_t operation, int job, std::initializer_list<const char*> attributes)
+    {
+        ipp_t* answer = request(operation, job, attributes);
+        if (answer && m_cups.ippGetStatusCode(answer) > IPP_STATUS_OK_CONFLICTING) {
+            m_cups.ippDelete(answer);
+            return nullptr;
+        }
+        return answer;
+    }
+
+    // Whether the print service answers at all, asked for its default
+    // printer: an answer that there is none is an answer.
+    bool serviceAnswers()
+    {
+        const Ipp answer(m_cups, m_cups.cupsDoRequest(m_http, m_cups.ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/"));
+        return bool(answer);
+    }
+
+    const char* option(const char* name) const
+    {
+        return m_cups.cupsGetOption(name, m_dest->num_options, m_dest->options);
+    }
+
+    void addTarget(ipp_t* request, int job)
+    {
+        const char* uri = option("printer-uri-supported");
+        m_cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri ? uri : "");
+        if (job > 0)
+            m_cups.ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+        m_cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                            m_cups.cupsUser());
+    }
+
+    // Cancels a job of ours, on a fresh connection: the old one may be stuck
+    // in the middle of a request.
+    void cancel(int job)
+    {
+        disconnect();
+        m_stage = Stage::Cancelling;
+        m_waitUntil = Clock::now() + m_times.questionPatience;
+        if (connect())
+            m_cups.cupsCancelDestJob(m_http, m_dest, job);
+    }
+
+    // Cancels the job that a Create-Job sent at `asked` may have made when
+    // its answer, with the job's number, was lost: the user's own jobs of
+    // that title and from then that have not ended.
+    void cancelUnnumbered(std::time_t asked)
+    {
+        disconnect();
+        m_stage = Stage::Cancelling;
+        m_waitUntil = Clock::now() + m_times.questionPatience;
+        const Ipp answer(m_cups, [this] {
+            if (!connect())
+                return static_cast<ipp_t*>(nullptr);
+            ipp_t* request = m_cups.ippNewRequest(IPP_OP_GET_JOBS);
+            addTarget(request, 0);
+            m_cups.ippAddBoolean(request, IPP_TAG_OPERATION, "my-jobs", 1);
+            m_cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
+            const char* names[] = {"job-id", "job-name", "time-at-creation"};
+            m_cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr,
+                                 names);
+            return m_cups.cupsDoRequest(m_http, request, "/");
+        }());
+        if (!answer)
+            return;
+        // The jobs come one after another, each starting with its job-id.
+        std::vector<int> ours;
+        int job = 0;
+        std::string name;
+        int created = 0;
+        const auto take = [&] {
+            if (job > 0 && name == m_title && created >= asked - 1)
+                ours.push_back(job);
+            job = 0;
+            name.clear();
+            created = 0;
+        };
+        for (ipp_attribute_t* attribute = m_cups.ippFirstAttribute(answer.get()); attribute;
+             attribute = m_cups.ippNextAttribute(answer.get())) {
+            const char* attributeName = m_cups.ippGetName(attribute);
+            if (!attributeName) {
+                take();
+                continue;
+            }
+            const std::string_view what(attributeName);
+            if (what == "job-id")
+                job = m_cups.ippGetInteger(attribute, 0);
+            else if (what == "job-name") {
+                const char* value = m_cups.ippGetString(attribute, 0, nullptr);
+                name = value ? value : "";
+            } else if (what == "time-at-creation")
+                created = m_cups.ippGetInteger(attribute, 0);
+        }
+        take();
+        for (int found : ours)
+            m_cups.cupsCancelDestJob(m_http, m_dest, found);
+    }
+
+    // The paper the page is laid out on, with the printer's own margins for
+    // it: the one saved for the printer (lpoptions' media, or PageSize), in
+    // any spelling `lp` takes, else the printer's default (media-default).
+    // The library's own default falls back on the locale's paper, not the
+    // printer's.
+    Paper paper()
+    {
+        for (const char* name : {"media", "PageSize"}) {
+            // media may list the paper with its source and type: the first
+            // entry that names a size.
+            const std::string saved = option(name) ? option(name) : "";
+            for (std::size_t at = 0; at < saved.size();) {
+                const std::size_t end = std::min(saved.find(',', at), saved.size());
+                if (const std::optional<Paper> found = paperNamed(saved.substr(at, end - at)))
+                    return *found;
+                at = end + 1;
+            }
+        }
+        const Ipp answer(m_cups, ask(IPP_OP_GET_PRINTER_ATTRIBUTES, 0, {"media-default"}));
+        if (answer) {
+            if (const std::optional<Paper> found = paperNamed(answer.text("media-default", IPP_TAG_ZERO)))
+                return *found;
+        }
+        cups_size_t size{};
+        if (m_cups.cupsGetDestMediaDefault(m_http, m_dest, m_info, CUPS_MEDIA_FLAGS_DEFAULT, &size))
+            return paperOf(size);
+        return {};
+    }
+
+    // A paper by its PWG name, IPP's older name, its PPD name or a PPD's
+    // Custom.WxH, with the printer's margins for that size; a size the
+    // printer does not list keeps the margins of its default paper.
+    std::optional<Paper> paperNamed(const std::string& name)
+    {
+        if (name.empty())
+            return std::nullopt;
+        cups_size_t size{};
+        if (m_cups.cupsGetDestMediaByName(m_http, m_dest, m_info, name.c_str(), CUPS_MEDIA_FLAGS_DEFAULT, &size))
+            return paperOf(size);
+        const pwg_media_t* media = m_cups.pwgMediaForPWG(name.c_str());
+        if (!media)
+            media = m_cups.pwgMediaForLegacy(name.c_str());
+        if (!media)
+            media = m_cups.pwgMediaForPPD(name.c_str());
+        if (!media || media->width <= 0 || media->length <= 0)
+            return std::nullopt;
+        if (m_cups.cupsGetDestMediaBySize(m_http, m_dest, m_info, media->width, media->length, CUPS_MEDIA_FLAGS_DEFAULT,
+                                          &size))
+            return paperOf(size);
+        Paper paper{media->width, media->length, safeMargin, safeMargin, safeMargin, safeMargin};
+        if (m_cups.cupsGetDestMediaDefault(m_http, m_dest, m_info, CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
+            paper.left = size.left;
+            paper.bottom = size.bottom;
+            paper.right = size.right;
+            paper.top = size.top;
+        }
+        return paper;
+    }
+
+    static Paper paperOf(const cups_size_t& size)
+    {
+        return {size.width, size.length, size.left, size.bottom, size.right, size.top};
+    }
+
+    // What a failed request means for the user: a password asked for, or
+    // `otherwise`, with the print service's words when `withWords`.
+    PrintResult failure(Outcome otherwise, bool withWords) const
+    {
+        const ipp_status_t status = m_cups.cupsLastError();
+        if (m_passwordAsked || status == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED
+            || status == IPP_STATUS_ERROR_NOT_AUTHORIZED || status == IPP_STATUS_ERROR_NOT_AUTHENTICATED)
+            return {Outcome::NeedsPassword, {}};
+        return {otherwise, withWords ? QString::fromUtf8(m_cups.cupsLastErrorString()) : QString()};
+    }
+
+    // Tells the outcome of a handing over that failed, unless the user has
+    // already been told that the print service is not answering.
+    int tell(const PrintResult& result)
+    {
+        if (m_channel->claim())
+            m_channel->submitted(result);
+        return 0;
+    }
+
+    bool connect()
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_waitUntil - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        m_http = m_cups.httpConnect2(m_cups.cupsServer(), m_cups.ippPort(), nullptr, AF_UNSPEC, m_cups.cupsEncryption(),
+                                     1, int(left), nullptr);
+        if (m_http)
+            m_cups.httpSetTimeout(m_http, lookEverySeconds, &Conversation::keepWaiting, this);
+        return m_http != nullptr;
+    }
+
+    void disconnect()
+    {
+        if (m_http)
+            m_cups.httpClose(m_http);
+        m_http = nullptr;
+    }
+
+    // Called by the library each time the print service has been silent for
+    // a while: go on waiting, or give the request up.
+    static int keepWaiting(http_t*, void* self)
+    {
+        const auto* conversation = static_cast<const Conversation*>(self);
+        const Channel& channel = *conversation->m_channel;
+        switch (conversation->m_stage) {
+        case Stage::Submitting: // until the user is told it is not answering
+            if (channel.givenUp())
+                return 0;
+            break;
+        case Stage::Following: // while there is someone to tell
+            if (!channel.heard())
+                return 0;
+            break;
+        case Stage::Releasing:  // the user has been told it prints
+        case Stage::Cancelling: // whoever waits: nothing of the job may print
+            break;
+        }
+        return Clock::now() < conversation->m_waitUntil ? 1 : 0;
+    }
+
+    static const char* noPassword(const char*, http_t*, const char*, const char*, void* self)
+    {
+        static_cast<Conversation*>(self)->m_passwordAsked = true;
+        return nullptr;
+    }
+
+    const Cups& m_cups;
+    const std::shared_ptr<Channel> m_channel;
+    const std::string m_title;
+    const Clock::time_point m_deadline;
+    const PrintTimes m_times;
+    Clock::time_point m_waitUntil;
+    enum class Stage { Submitting, Releasing, Cancelling, Following };
+    Stage m_stage = Stage::Submitting;
+    bool m_passwordAsked = false;
+    bool m_answerLost = false;    // a request of the handing over got no whole answer
+    bool m_heldBySetting = false; // the user's saved job-hold-until holds the job, not the program
+    bool m_releaseUnsure = false; // the release got no answer: the following finds out
+    std::string m_resource = "/";
+    http_t* m_http = nullptr;
+    cups_dest_t* m_dest = nullptr;
+    cups_dinfo_t* m_info = nullptr;
+};
+
+} // namespace
+
+bool printingInstalled()
+{
+    if (!cupsLoaded)
+        cupsLoaded = loadCups();
+    return cupsLoaded != nullptr;
+}
+
+void startWorker(std::shared_ptr<Channel> channel, const std::string& title, Clock::time_point deadline,
+                 const PrintTimes& times,
+                 const std::function<void(QPainter&)>& /*draw: the page goes as PDF, asked for on the channel*/)
+{
+    // Detached: a worker still blocked in the library when the program ends
+    // must not hold it up, and touches nothing of the program's but the
+    // channel it shares.
+    std::thread([cups = cupsLoaded, channel = std::move(channel), title, deadline, times]() mutable {
+        Conversation(*cups, std::move(channel), std::move(title), deadline, times).run();
+    }).detach();
+}
+
+} // namespace platform::printing

@@ -1,0 +1,19 @@
+#include "savepath.h"
+
+#include <QRegularExpression>
+
+namespace platform {
+
+QString savePath(const QString& drive, const QString& rest, const QString& home)
+{
+    Q_UNUSED(home);
+    // "C:" with "kosztorys" would be the drive's current folder, which for the
+    // program is its own folder; the clerk means the drive itself, as on Linux.
+    static const QRegularExpression driveLetter(QStringLiteral("^[A-Za-z]:$"));
+    if (driveLetter.match(drive).hasMatch() && !rest.startsWith(QLatin1Char('\\'))
+        && !rest.startsWith(QLatin1Char('/')))
+        return drive + QLatin1Char('\\') + rest;
+    return drive + rest;
+}
+
+} // namespace platform

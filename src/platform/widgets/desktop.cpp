@@ -1,0 +1,109 @@
+#include "desktop.h"
+
+#include "language.h"
+#include "toolkitlanguage.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+namespace platform {
+
+namespace {
+// The window a box opens over: the active one; a window shown a moment ago
+// is not active yet (the desktop activates it a little later), so without one
+// the program's only shown window. Without any, Qt puts the box where the
+// pointer is.
+QWidget* boxOwner()
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    QWidget* shown = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = window->windowType();
+        if (!window->isVisible() || (type != Qt::Window && type != Qt::Dialog))
+            continue;
+        if (shown)
+            return nullptr; // no telling which
+        shown = window;
+    }
+    return shown;
+}
+
+int showBox(QMessageBox::Icon icon, const QString& prompt, QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(icon, QString::fromUtf16(applicationTitle), prompt, buttons, boxOwner());
+    // Prompts carry what the user typed and what the system said: never markup.
+    box.setTextFormat(Qt::PlainText);
+    // A reader would find the box's picture as an unnamed image: it is named
+    // by what it means, in the language of the box's buttons.
+    if (auto* picture = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+        picture && icon != QMessageBox::NoIcon) {
+        const Language language = toolkitLanguage();
+        picture->setAccessibleName(icon == QMessageBox::Question
+                                       ? inLanguage(language, u"Pytanie", u"Question", u"Frage")
+                                       : inLanguage(language, u"Ostrzeżenie", u"Warning", u"Warnung"));
+    }
+    if (buttons & QMessageBox::Yes) {
+        // Some desktops put the focus on No; Enter must mean Yes.
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+    }
+    // The box takes the keyboard; it goes back to the control that had it,
+    // which the desktop does not always do, so that the clerk's next key
+    // acts where they left it.
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    if (!focused && box.parentWidget())
+        focused = box.parentWidget()->focusWidget();
+    const int answer = box.exec();
+    if (focused && focused->isVisible() && focused->isEnabled()) {
+        // The box may still count as active: its going is told later.
+        if (QApplication::activeWindow() != focused->window())
+            focused->activateWindow();
+        focused->setFocus(Qt::OtherFocusReason);
+    }
+    return answer;
+}
+} // namespace
+
+void Desktop::tell(const QString& prompt)
+{
+    showBox(QMessageBox::NoIcon, prompt, QMessageBox::Ok);
+}
+
+void Desktop::warn(const QString& prompt)
+{
+    showBox(QMessageBox::Warning, prompt, QMessageBox::Ok);
+}
+
+bool Desktop::ask(const QString& prompt)
+{
+    return showBox(QMessageBox::Question, prompt, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+QDateTime Desktop::now() const
+{
+    return QDateTime::currentDateTime();
+}
+
+void Desktop::endProgram()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        window->hide();
+    QCoreApplication::exit(0);
+}
+
+QString dateText(const QDateTime& moment)
+{
+    return QLocale().toString(moment.date(), QLocale::ShortFormat);
+}
+
+QString timeText(const QDateTime& moment)
+{
+    return QLocale().toString(moment.time(), QLocale::ShortFormat);
+}
+
+} // namespace platform
