@@ -5,7 +5,6 @@
 // build host then reads the page back (see windows/tests.cmake).
 #include "printjob.h"
 #include "proxymode.h"
-#include "scripteddesktop.h"
 #include "visit.h"
 
 #include <QElapsedTimer>
