@@ -421,14 +421,19 @@ def put_focus(program, window, by_keyboard, role, name):
         focus_is(program, role, name)
 
 
-def print_estimate(program, window, by_keyboard):
-    """File > Print, and Yes to the question."""
-    open_menu(program, window, by_keyboard, "File", "alt+f", "Print", "p", asks=True)
-    sure = program.box("Do you really want to print it out?")
+def yes_to(program, question, by_keyboard):
+    """Yes to the program's question: Return on its default button, or a press."""
+    sure = program.box(question)
     if by_keyboard:
         answer(sure, "Return")  # Yes
     else:
         act(control(sure, "push button", "Yes"), "Press")
+
+
+def print_estimate(program, window, by_keyboard):
+    """File > Print, and Yes to the question."""
+    open_menu(program, window, by_keyboard, "File", "alt+f", "Print", "p", asks=True)
+    yes_to(program, "Do you really want to print it out?", by_keyboard)
 
 
 def no_boxes(program):
@@ -705,11 +710,7 @@ def visit(program, by_keyboard, home, screen, step, orca):
 
     step("File > Quit, Yes, then No to saving")
     open_menu(program, main, by_keyboard, "File", "alt+f", "Quit", "q", asks=True)
-    sure = program.box("Are you sure?")
-    if by_keyboard:
-        answer(sure, "Return")  # Yes
-    else:
-        act(control(sure, "push button", "Yes"), "Press")
+    yes_to(program, "Are you sure?", by_keyboard)
     again = program.box("Do you want to save it?")
     if by_keyboard:
         answer(again, "Return")  # Yes
