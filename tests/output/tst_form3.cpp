@@ -2,6 +2,7 @@
 #include "discount/form4.h"
 #include "files.h"
 #include "home.h"
+#include "otheruser.h"
 #include "output/estimatefile.h"
 #include "output/form3.h"
 #include "savedfile.h"
@@ -14,22 +15,13 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QSet>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <fcntl.h>
-#include <grp.h>
 #include <optional>
 #include <pwd.h>
-#include <qplatformdefs.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/xattr.h>
 #include <unistd.h>
-#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -44,121 +36,11 @@ bool run(const QString& program, const QStringList& arguments)
     return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-constexpr uid_t nobody = 65534; // another user, and the group of that name
-
 // Runs a command as nobody; true when it exits 0.
 bool runAsNobody(const QStringList& command)
 {
-    return run(QStringLiteral("setpriv"),
-               QStringList{u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s, u"--"_s} + command);
-}
-
-// The test process (as root) acting as another user for a while: its
-// effective user and group, and no other groups, as any user who is not root
-// would be. For the user it already is, nothing changes.
-class ActingAs {
-public:
-    ActingAs(uid_t user, gid_t group)
-        : m_user(geteuid())
-        , m_group(getegid())
-        , m_groups(size_t(qMax(getgroups(0, nullptr), 0)))
-        , m_switched(user != m_user || group != m_group)
-    {
-        m_groups.resize(size_t(qMax(getgroups(int(m_groups.size()), m_groups.data()), 0)));
-        m_acting = !m_switched || (setgroups(0, nullptr) == 0 && setegid(group) == 0 && seteuid(user) == 0);
-    }
-    ~ActingAs()
-    {
-        if (m_switched
-            && (seteuid(m_user) != 0 || setegid(m_group) != 0 || setgroups(m_groups.size(), m_groups.data()) != 0))
-            qFatal("could not be root again");
-    }
-    bool acting() const { return m_acting; }
-
-private:
-    uid_t m_user;
-    gid_t m_group;
-    std::vector<gid_t> m_groups;
-    bool m_switched;
-    bool m_acting = false;
-};
-
-// A folder of the test's own with the rights given, such as a shared 1777
-// folder like /tmp, owned by root or by nobody.
-struct SharedFolder {
-    QTemporaryDir dir;
-    SharedFolder(mode_t mode, uid_t owner = geteuid(), const QString& under = QDir::tempPath())
-        : dir(under + QStringLiteral("/tst_form3-XXXXXX"))
-    {
-        const QByteArray name = QFile::encodeName(dir.path());
-        ok = dir.isValid() && chown(name.constData(), owner, owner == nobody ? nobody : getegid()) == 0
-            && chmod(name.constData(), mode) == 0;
-    }
-    QString filePath(const QString& name) const { return dir.filePath(name); }
-    bool ok = false;
-};
-
-// What makes a file the file it is, but its content: owner, group, rights,
-// names and extended attributes, the access list among them.
-QString identity(const QString& path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    QT_STATBUF status;
-    if (QT_LSTAT(name.constData(), &status) != 0)
-        return QStringLiteral("missing");
-    QString told = QStringLiteral("owner %1:%2 mode %3 names %4")
-                       .arg(status.st_uid)
-                       .arg(status.st_gid)
-                       .arg(status.st_mode, 0, 8)
-                       .arg(status.st_nlink);
-    QByteArray names(64 * 1024, '\0');
-    names.truncate(qMax<ssize_t>(llistxattr(name.constData(), names.data(), names.size()), 0));
-    QList<QByteArray> sorted = names.split('\0');
-    std::sort(sorted.begin(), sorted.end());
-    for (const QByteArray& attribute : sorted) {
-        if (attribute.isEmpty())
-            continue;
-        QByteArray value(64 * 1024, '\0');
-        value.truncate(
-            qMax<ssize_t>(lgetxattr(name.constData(), attribute.constData(), value.data(), value.size()), 0));
-        told += QStringLiteral(" %1=%2").arg(QString::fromLatin1(attribute), QString::fromLatin1(value.toHex()));
-    }
-    return told;
-}
-
-// Everything in a folder, hidden names too.
-QStringList entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
-// Runs setfacl or setfattr on a file. Without the tool the test fails, as
-// scripts/deps test installs it; a file system that keeps no such thing
-// skips the test. False when the test is to stop.
-bool setAttributes(const QString& tool, const QStringList& arguments)
-{
-    if (QStandardPaths::findExecutable(tool).isEmpty()) {
-        QTest::qFail(qPrintable(tool + u" is missing: scripts/deps test installs it"_s), __FILE__, __LINE__);
-        return false;
-    }
-    if (!run(tool, arguments)) {
-        QTest::qSkip(qPrintable(tool + u" failed: this file system keeps no such attribute"_s), __FILE__, __LINE__);
-        return false;
-    }
-    return true;
-}
-
-// The helper program, copied where another user may run it.
-QString helperIn(const QString& folder)
-{
-    const QString copy = folder + QStringLiteral("/savehelper");
-    if (!QFileInfo::exists(copy)) {
-        QFile::copy(QStringLiteral(SAVEHELPER), copy);
-        QFile::setPermissions(copy,
-                              QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup
-                                  | QFile::ExeGroup);
-    }
-    return copy;
+    const QStringList setpriv = asNobody(command);
+    return run(setpriv.first(), setpriv.mid(1));
 }
 
 // strace attached to this process while it saves: the named system call
@@ -411,7 +293,7 @@ private slots:
         QFETCH(QString, drive);
         QFETCH(QString, rest);
         QFETCH(QString, path);
-        path = path.arg(m_home.path());
+        path.replace(u"%1"_s, m_home.path());
         if (drive == QLatin1String("Q:") && QFileInfo::exists(QStringLiteral("/mnt/q")))
             QSKIP("/mnt/q exists on this machine");
         QVERIFY(writeBytes(m_home.filePath(QStringLiteral("plik")), "a file, not a folder"));
@@ -492,41 +374,12 @@ private slots:
         QCOMPARE(left, (QStringList{u"filler"_s, u"kosztorys.txt"_s})); // no temporary file left behind
     }
 
-    // Only a regular file is ever replaced: a folder, a device node or a pipe
-    // of that name, or a link to one, is left as it was, and the user is told.
-    void targetsThatAreNoFileAreLeftAsTheyWere_data()
+    // A name that is no regular file is told as such, and the window stays
+    // for another name.
+    void aTargetThatIsNoFileIsTold()
     {
-        // clang-format off
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<bool>("linked"); // the name is a link to it
-        for (const char* kind : {"device", "pipe", "folder"}) {
-            QTest::addRow("%s", kind) << kind << false;
-            QTest::addRow("link to a %s", kind) << kind << true;
-        }
-        // clang-format on
-    }
-    void targetsThatAreNoFileAreLeftAsTheyWere()
-    {
-        QFETCH(QString, kind);
-        QFETCH(bool, linked);
-        const QString thing = m_home.filePath(QStringLiteral("thing"));
-        const QByteArray name = QFile::encodeName(thing);
-        if (kind == QLatin1String("device")) {
-            // The same device as /dev/null, made in the test's own folder.
-            if (mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
-                QSKIP("device nodes cannot be made here (needs root)");
-        } else if (kind == QLatin1String("pipe")) {
-            QCOMPARE(mkfifo(name.constData(), 0666), 0);
-        } else {
-            QVERIFY(QDir().mkdir(thing));
-        }
         const QString path = m_home.filePath(QStringLiteral("kosztorys.txt"));
-        if (linked)
-            QVERIFY(QFile::link(thing, path));
-        else
-            QVERIFY(QFile::rename(thing, path));
-        QT_STATBUF before;
-        QCOMPARE(QT_LSTAT(QFile::encodeName(path).constData(), &before), 0);
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0666), 0);
 
         Visit visit(visit::english);
         visit.saveAs(QStringLiteral("C:"), QStringLiteral("\\kosztorys"));
@@ -534,117 +387,58 @@ private slots:
         QCOMPARE(visit.desktop.warned,
                  QStringList{QStringLiteral("The file %1 could not be saved:\nit is not a regular file.").arg(path)});
         QVERIFY(visit.forms.form3().isVisible());
-        QT_STATBUF after;
-        QCOMPARE(QT_LSTAT(QFile::encodeName(path).constData(), &after), 0);
-        QCOMPARE(after.st_ino, before.st_ino);
-        QCOMPARE(after.st_mode, before.st_mode);
-        if (linked)
-            QCOMPARE(QFileInfo(path).symLinkTarget(), thing);
-        const QStringList left =
-            QDir(m_home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        QCOMPARE(left.size(), linked ? 2 : 1); // no temporary file left behind
+        struct stat status { };
+        QCOMPARE(lstat(QFile::encodeName(path).constData(), &status), 0);
+        QVERIFY(S_ISFIFO(status.st_mode));
     }
 
-    void aLinkToAFileIsWrittenThrough()
-    {
-        const QString file = m_home.filePath(QStringLiteral("oferty/kosztorys-maj.txt"));
-        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
-        QVERIFY(writeBytes(file, "old quote"));
-        QVERIFY(
-            QFile::link(QStringLiteral("oferty/kosztorys-maj.txt"), m_home.filePath(QStringLiteral("kosztorys.txt"))));
-        Visit visit;
-        visit.saveAs(QStringLiteral("C:"), QStringLiteral("\\kosztorys"));
-        QVERIFY(visit.desktop.warned.isEmpty());
-        QVERIFY(QFileInfo(m_home.filePath(QStringLiteral("kosztorys.txt"))).isSymLink());
-        QVERIFY(fileBytes(file).startsWith("Elektroniczny cennik"));
-    }
-
-    // Every legal name saves, and saves again over itself, still replacing the
-    // old file at once.
-    void longNamesSaveAgainAndAgain_data()
-    {
-        // clang-format off
-        QTest::addColumn<QString>("name"); // without ".txt"
-        QTest::newRow("249 bytes") << QString(245, u'k');
-        QTest::newRow("250 bytes") << QString(246, u'k');
-        QTest::newRow("255 bytes") << QString(251, u'k');
-        QTest::newRow("254 bytes of Polish letters") << QString(125, u'ż');
-        // clang-format on
-    }
-    void longNamesSaveAgainAndAgain()
-    {
-        QFETCH(QString, name);
-        Visit visit(visit::english);
-        visit.saveAs(QStringLiteral("C:"), QLatin1Char('\\') + name);
-        visit.main.controls().dach->click();
-        visit.main.controls().Command1->click();
-        visit.saveAs(QStringLiteral("C:"), QLatin1Char('\\') + name);
-        QCOMPARE(visit.desktop.warned, QStringList{});
-        const QString path = m_home.filePath(name + QStringLiteral(".txt"));
-        QVERIFY(fileBytes(path).contains(savedTotal(platform::Language::English, u"300"_s)));
-        QCOMPARE(QDir(m_home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});
-    }
-
-    // A link is followed only where the system's protection for shared
-    // folders would follow it, whatever its setting: in a sticky folder
-    // anyone may write, another user's link is refused unless that user owns
-    // the folder. A link to nothing never makes a file.
-    void linksAreFollowedOnlyWhereTheSystemWould_data()
+    // A link that is not followed is told, why in the clerk's words: another
+    // user's link in a shared folder, and a link to nothing.
+    void linksNotFollowedAreTold_data()
     {
         // clang-format off
         QTest::addColumn<uint>("folderMode");
-        QTest::addColumn<bool>("folderIsTheirs"); // the shared folder is nobody's, not the user's
-        QTest::addColumn<bool>("linkIsTheirs");   // nobody planted the link
-        QTest::addColumn<bool>("dangling");       // it leads nowhere
-        QTest::addColumn<bool>("onTheWay");       // the link is a folder of the path, not the file
+        QTest::addColumn<bool>("linkIsTheirs"); // nobody planted the link
+        QTest::addColumn<bool>("dangling");     // it leads nowhere
+        QTest::addColumn<bool>("onTheWay");     // the link is a folder of the path, not the file
         QTest::addColumn<QString>("flag");
-        QTest::addColumn<QString>("refusal"); // empty: written through
-        const QString refused = u"it is another user's link in a shared folder, which is not followed."_s;
+        QTest::addColumn<QString>("refusal");
         QTest::newRow("another user's link in a sticky folder")
-            << 01777u << false << true << false << false << visit::english << refused;
+            << 01777u << true << false << false << visit::english
+            << u"it is another user's link in a shared folder, which is not followed."_s;
         QTest::newRow("another user's dangling link in a sticky folder")
-            << 01777u << false << true << true << false << visit::polish
+            << 01777u << true << true << false << visit::polish
             << u"to dowiązanie innego użytkownika we wspólnym folderze; program za nim nie idzie."_s;
         QTest::newRow("another user's link as a folder on the way")
-            << 01777u << false << true << false << true << visit::german
+            << 01777u << true << false << true << visit::german
             << u"das ist eine Verknüpfung eines anderen Benutzers in einem gemeinsamen Ordner, der nicht gefolgt wird."_s;
-        QTest::newRow("the folder owner's link in a sticky folder")
-            << 01777u << true << true << false << false << visit::english << QString();
-        QTest::newRow("another user's link in a folder that is not sticky")
-            << 0777u << false << true << false << false << visit::english << QString();
-        QTest::newRow("the user's own link in a sticky folder")
-            << 01777u << false << false << false << false << visit::english << QString();
         QTest::newRow("the user's own dangling link")
-            << 01777u << false << false << true << false << visit::english
+            << 01777u << false << true << false << visit::english
             << u"it is a link to a file that does not exist."_s;
         QTest::newRow("the user's own dangling link, in German")
-            << 0755u << false << false << true << false << visit::german
+            << 0755u << false << true << false << visit::german
             << u"das ist eine Verknüpfung auf eine Datei, die es nicht gibt."_s;
         // clang-format on
     }
-    void linksAreFollowedOnlyWhereTheSystemWould()
+    void linksNotFollowedAreTold()
     {
         QFETCH(uint, folderMode);
-        QFETCH(bool, folderIsTheirs);
         QFETCH(bool, linkIsTheirs);
         QFETCH(bool, dangling);
         QFETCH(bool, onTheWay);
         QFETCH(QString, flag);
         QFETCH(QString, refusal);
-        if (geteuid() != 0 && (folderIsTheirs || linkIsTheirs))
-            QSKIP("another user's link or folder needs the test to run as root");
-        // The user's own file elsewhere, which only the user may read.
+        if (geteuid() != 0 && linkIsTheirs)
+            QSKIP("another user's link needs the test to run as root");
         const QString own = m_home.filePath(QStringLiteral("oferty/kosztorys.txt"));
         QVERIFY(QDir().mkpath(QFileInfo(own).path()));
         QVERIFY(writeBytes(own, "the user's own quote"));
-        QVERIFY(QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner));
-        const QString target = dangling ? m_home.filePath(QStringLiteral("oferty/nowy.txt")) : own;
-
-        SharedFolder shared(folderMode, folderIsTheirs ? nobody : geteuid());
+        const QString linked = onTheWay ? QFileInfo(own).path()
+            : dangling                  ? m_home.filePath(QStringLiteral("oferty/nowy.txt"))
+                                        : own;
+        SharedFolder shared(folderMode);
         QVERIFY(shared.ok);
-        const QString link =
-            onTheWay ? shared.filePath(QStringLiteral("oferty")) : shared.filePath(QStringLiteral("kosztorys.txt"));
-        const QString linked = onTheWay ? QFileInfo(own).path() : target;
+        const QString link = shared.filePath(onTheWay ? u"oferty"_s : u"kosztorys.txt"_s);
         if (linkIsTheirs)
             QVERIFY(runAsNobody({u"ln"_s, u"-s"_s, linked, link}));
         else
@@ -654,127 +448,12 @@ private slots:
         visit.saveAs(shared.dir.path(), onTheWay ? u"\\oferty\\kosztorys"_s : u"\\kosztorys"_s);
 
         const QString path = onTheWay ? shared.filePath(QStringLiteral("oferty/kosztorys.txt")) : link;
-        if (refusal.isEmpty()) {
-            QCOMPARE(visit.desktop.warned, QStringList{});
-            QVERIFY(fileBytes(own).startsWith(savedHeading(platform::Language::English)));
-        } else {
-            QCOMPARE(visit.desktop.warned.size(), 1);
-            const QString prefix = visit.desktop.warned[0].section(u'\n', 0, 0);
-            QVERIFY2(prefix.contains(path), qPrintable(visit.desktop.warned[0]));
-            QCOMPARE(visit.desktop.warned[0].section(u'\n', 1), refusal);
-            QVERIFY(visit.forms.form3().isVisible());
-            QCOMPARE(fileBytes(own), QByteArray("the user's own quote"));
-        }
-        QVERIFY(!QFileInfo::exists(m_home.filePath(QStringLiteral("oferty/nowy.txt"))));
-        QCOMPARE(QFileInfo(link).symLinkTarget(), linked);
-        QCOMPARE(QFile::permissions(own) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
-    }
-
-    // A saved-over file stays the same file: its owner, group, rights, access
-    // list, extended attributes and other names. Where the folder may not be
-    // changed but the file may be written, the file is written where it lies.
-    void aSavedOverFileStaysTheFile_data()
-    {
-        // clang-format off
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<uint>("folderMode");
-        QTest::addColumn<bool>("clerkIsNobody"); // the user saving is not root and owns nothing here
-        QTest::newRow("a file of the user's own") << "own" << 0755u << false;
-        QTest::newRow("another owner and group") << "owner" << 0755u << false;
-        QTest::newRow("an access list") << "acl" << 0755u << false;
-        QTest::newRow("an extended attribute") << "xattr" << 0755u << false;
-        QTest::newRow("a second hard link") << "hardlink" << 0755u << false;
-        QTest::newRow("a folder the user may not change") << "writable" << 0755u << true;
-        QTest::newRow("a sticky folder, another owner's writable file") << "writable" << 01777u << true;
-        // clang-format on
-    }
-    void aSavedOverFileStaysTheFile()
-    {
-        QFETCH(QString, kind);
-        QFETCH(uint, folderMode);
-        QFETCH(bool, clerkIsNobody);
-        if (geteuid() != 0 && (clerkIsNobody || kind == QLatin1String("owner")))
-            QSKIP("another user needs the test to run as root");
-        SharedFolder shared(folderMode);
-        QVERIFY(shared.ok);
-        const QString path = shared.filePath(QStringLiteral("kosztorys.txt"));
-        const QString other = shared.filePath(QStringLiteral("kopia.txt"));
-        QVERIFY(writeBytes(path,
-                           "old quote, longer than the new one will be........................................"
-                           "......................................................................................"
-                           "......................................................................................"));
-        const QByteArray name = QFile::encodeName(path);
-        QCOMPARE(chmod(name.constData(), 0640), 0);
-        if (kind == QLatin1String("owner")) {
-            QCOMPARE(chown(name.constData(), nobody, nobody), 0);
-        } else if (kind == QLatin1String("acl")) {
-            if (!setAttributes(QStringLiteral("setfacl"), {u"-m"_s, u"u:nobody:rw-,g::r--"_s, path}))
-                return;
-        } else if (kind == QLatin1String("xattr")) {
-            if (!setAttributes(QStringLiteral("setfattr"),
-                               {u"-n"_s, u"user.cennik.note"_s, u"-v"_s, u"lakiernia"_s, path}))
-                return;
-        } else if (kind == QLatin1String("hardlink")) {
-            QCOMPARE(::link(name.constData(), QFile::encodeName(other).constData()), 0);
-        } else if (kind == QLatin1String("writable")) {
-            QCOMPARE(chmod(name.constData(), 0666), 0);
-        }
-        const QString before = identity(path);
-
-        Visit visit(visit::english);
-        visit.main.controls().zapisz->trigger();
-        {
-            ActingAs clerk(clerkIsNobody ? nobody : geteuid(), clerkIsNobody ? nobody : getegid());
-            QVERIFY(clerk.acting());
-            visit.fillAndSave(shared.dir.path(), QStringLiteral("\\kosztorys"));
-        }
-
-        QCOMPARE(visit.desktop.warned, QStringList{});
-        const QByteArray saved = fileBytes(path);
-        QVERIFY2(saved.startsWith(savedHeading(platform::Language::English))
-                     && saved.endsWith(savedSurname(platform::Language::English, {})),
-                 saved.constData());
-        QCOMPARE(identity(path), before);
-        if (kind == QLatin1String("hardlink"))
-            QCOMPARE(fileBytes(other), saved);
-        QCOMPARE(entries(shared.dir.path()).size(), kind == QLatin1String("hardlink") ? 2 : 1);
-    }
-
-    // The new content is never readable by anyone the final file would not
-    // let read it: another user who opens every file the moment it appears in
-    // a shared folder gets none of them while a 0600 file is saved over.
-    void nobodyReadsTheNewContentEarly()
-    {
-        if (geteuid() != 0)
-            QSKIP("the reader is another user, which needs the test to run as root");
-        SharedFolder shared(01777);
-        QVERIFY(shared.ok);
-        const QString path = shared.filePath(QStringLiteral("kosztorys.txt"));
-        QVERIFY(writeBytes(path, "old quote"));
-        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
-        SharedFolder tools(0755);
-        QVERIFY(tools.ok);
-        QProcess reader;
-        reader.start(QStringLiteral("setpriv"),
-                     {u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s, u"--"_s, helperIn(tools.dir.path()),
-                      u"watch"_s, shared.dir.path()});
-        QVERIFY(reader.waitForReadyRead(10000));
-        QCOMPARE(reader.readLine(), QByteArray("watching\n"));
-
-        const mode_t mask = umask(022);
-        Visit visit;
-        for (int save = 0; save < 200; ++save)
-            visit.saveAs(shared.dir.path(), QStringLiteral("\\kosztorys"));
-        umask(mask);
-        reader.closeWriteChannel();
-        QVERIFY(reader.waitForFinished(10000));
-
-        QCOMPARE(visit.desktop.warned, QStringList{});
-        const QStringList counts = QString::fromLatin1(reader.readAll().trimmed()).split(QStringLiteral(" of "));
-        QCOMPARE(counts.size(), 2);
-        QVERIFY2(counts[1].toInt() > 0, "the reader saw no file appear: the test proves nothing");
-        QCOMPARE(counts[0].toInt(), 0);
-        QCOMPARE(QFile::permissions(path) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(visit.desktop.warned.size(), 1);
+        const QString prefix = visit.desktop.warned[0].section(u'\n', 0, 0);
+        QVERIFY2(prefix.contains(path), qPrintable(visit.desktop.warned[0]));
+        QCOMPARE(visit.desktop.warned[0].section(u'\n', 1), refusal);
+        QVERIFY(visit.forms.form3().isVisible());
+        QCOMPARE(fileBytes(own), QByteArray("the user's own quote"));
     }
 
     // What went wrong while saving is told in the clerk's terms, and a save
@@ -885,129 +564,6 @@ private slots:
             QVERIFY2(saved.startsWith(savedHeading(platform::Language::English)), saved.constData());
         if (!kept.isEmpty())
             QCOMPARE(fileBytes(kept), old);
-    }
-
-    // A new file gets the rights any new file gets there: 0666 less the
-    // umask, or what the folder's default access list gives.
-    void aNewFileGetsTheUsualRights_data()
-    {
-        // clang-format off
-        QTest::addColumn<uint>("mask");
-        QTest::addColumn<QString>("defaults"); // the folder's default access list, for setfacl -d -m
-        QTest::newRow("umask 022") << 022u << QString();
-        QTest::newRow("umask 077") << 077u << QString();
-        QTest::newRow("a default access list") << 022u << u"u::rwx,u:nobody:rw-,g::r-x,o::---"_s;
-        // clang-format on
-    }
-    void aNewFileGetsTheUsualRights()
-    {
-        QFETCH(uint, mask);
-        QFETCH(QString, defaults);
-        SharedFolder folder(0755);
-        QVERIFY(folder.ok);
-        if (!defaults.isEmpty()
-            && !setAttributes(QStringLiteral("setfacl"), {u"-d"_s, u"-m"_s, defaults, folder.dir.path()}))
-            return;
-        const mode_t was = umask(mask);
-        QVERIFY(writeBytes(folder.filePath(QStringLiteral("usual.txt")), "made as any program makes a file"));
-        Visit visit;
-        visit.saveAs(folder.dir.path(), QStringLiteral("\\kosztorys"));
-        umask(was);
-        QCOMPARE(visit.desktop.warned, QStringList{});
-        QCOMPARE(identity(folder.filePath(QStringLiteral("kosztorys.txt"))),
-                 identity(folder.filePath(QStringLiteral("usual.txt"))));
-    }
-
-    // A save killed at any moment leaves the old file or the new one, never a
-    // mix, and no temporary file: none is left once the next save is done,
-    // nor what the earlier versions left.
-    void aKilledSaveLeavesNoTemporaryFile()
-    {
-        // In memory where the system has it: a kill lands between the save's
-        // calls as it does on a disk, without waiting for the disk's syncs
-        // three hundred times.
-        const QString memory = QStringLiteral("/dev/shm");
-        SharedFolder folder(0755, geteuid(), QFileInfo(memory).isWritable() ? memory : QDir::tempPath());
-        QVERIFY(folder.ok);
-        const QString path = folder.filePath(QStringLiteral("kosztorys.txt"));
-        QVERIFY(writeBytes(path, "old quote\r\n"));
-        const QSet<QByteArray> whole{"old quote\r\n", "first\r\n", "second, longer than the first\r\n"};
-        QProcess saver;
-        saver.start(QStringLiteral(SAVEHELPER),
-                    {u"kills"_s, u"300"_s, path, u"first"_s, u"second, longer than the first"_s});
-        QVERIFY(saver.waitForFinished(120000));
-        QCOMPARE(saver.exitCode(), 0);
-        const QList<QByteArray> afterKills = saver.readAllStandardOutput().split('\n');
-        QCOMPARE(afterKills.size(), 301);
-        int torn = 0;
-        for (const QByteArray& content : afterKills.first(300))
-            torn += whole.contains(QByteArray::fromHex(content)) ? 0 : 1;
-        const QStringList left = entries(folder.dir.path());
-        qInfo("left right after the kills: %s", qPrintable(left.join(u' ')));
-        QCOMPARE(torn, 0);
-        // What the earlier versions left, an hour ago, goes too.
-        QFile earlier(folder.filePath(QStringLiteral(".cennik-0123abcd")));
-        QVERIFY(earlier.open(QIODevice::WriteOnly));
-        QVERIFY(earlier.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
-        earlier.close();
-
-        Visit visit;
-        visit.saveAs(folder.dir.path(), QStringLiteral("\\kosztorys"));
-        QCOMPARE(visit.desktop.warned, QStringList{});
-        QCOMPARE(entries(folder.dir.path()), QStringList{u"kosztorys.txt"_s});
-    }
-
-    // Once the file is in place its folder is synced too, so that a power
-    // cut cannot undo a save already reported: read from the system calls of
-    // a save, new and over an old file.
-    void theFolderIsSyncedAfterTheFileIsInPlace_data()
-    {
-        // clang-format off
-        QTest::addColumn<bool>("existing");
-        QTest::newRow("a new file") << false;
-        QTest::newRow("over an old file") << true;
-        // clang-format on
-    }
-    void theFolderIsSyncedAfterTheFileIsInPlace()
-    {
-        QFETCH(bool, existing);
-        SharedFolder folder(0755);
-        QVERIFY(folder.ok);
-        const QString path = folder.filePath(QStringLiteral("kosztorys.txt"));
-        if (existing)
-            QVERIFY(writeBytes(path, "old quote"));
-        const QString log = folder.filePath(QStringLiteral("calls"));
-        QProcess strace;
-        // The leak detector of the error-detecting build cannot work under
-        // a tracer; the other tests run the helper with it.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                           environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-        strace.setProcessEnvironment(environment);
-        strace.start(QStringLiteral("strace"),
-                     {u"-f"_s, u"-y"_s, u"-qq"_s, u"-o"_s, log, u"-e"_s,
-                      u"trace=fsync,fdatasync,rename,renameat,renameat2,link,linkat"_s, QStringLiteral(SAVEHELPER),
-                      u"once"_s, path, u"new quote"_s});
-        if (!strace.waitForFinished(60000) || strace.exitCode() != 0) {
-            const QByteArray error = strace.readAllStandardError();
-            if (error.contains("ptrace(PTRACE_") && error.contains("Operation not permitted"))
-                QSKIP("strace may not trace here");
-            QFAIL(qPrintable(u"strace or the save failed: "_s + QString::fromLocal8Bit(error)));
-        }
-        QCOMPARE(fileBytes(path), QByteArray("new quote\r\n"));
-        const QStringList calls = QString::fromLocal8Bit(fileBytes(log)).split(u'\n');
-        qsizetype placed = -1;
-        for (qsizetype at = 0; at < calls.size(); ++at) {
-            if (calls[at].contains(QRegularExpression(QStringLiteral("\\b(rename|link)\\w*\\(.*\\) += 0$"))))
-                placed = at;
-        }
-        QVERIFY2(placed >= 0, qPrintable(calls.join(u'\n')));
-        const QRegularExpression folderSync(
-            QStringLiteral("fsync\\(\\d+<%1>\\) += 0$").arg(QRegularExpression::escape(folder.dir.path())));
-        bool synced = false;
-        for (qsizetype at = placed + 1; at < calls.size(); ++at)
-            synced = synced || calls[at].contains(folderSync);
-        QVERIFY2(synced, qPrintable(calls.join(u'\n')));
     }
 
     // C: is the home folder; with HOME unset or empty, the one the system's

@@ -3,27 +3,34 @@
 // are made here (FAT, exFAT and NTFS images through FUSE, a bindfs mount, a
 // tmpfs) where the machine allows it; a row on a disk that could not be made
 // is skipped, saying why. A save killed or failed at a named system call runs
-// in the save tests' second process under strace.
+// in the save tests' second process under strace. Then what a save keeps of
+// the file and of the names around it, and who may read it meanwhile.
 #include "filereplace.h"
 #include "files.h"
+#include "otheruser.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using Outcome = platform::ReplaceResult::Outcome;
 
 namespace {
-constexpr uid_t nobody = 65534; // another user, and the group of that name
-
 const QByteArray oldContent = "old quote, longer than the new one, so that it must be cut........\r\n";
 const QByteArray newContent = "new quote\r\n";
 
@@ -38,6 +45,10 @@ QString run(const QString& program, const QStringList& arguments)
         return {};
     const QString error = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
     return program + u": "_s + (error.isEmpty() ? u"failed"_s : error);
+}
+QString run(const QStringList& command)
+{
+    return run(command.first(), command.mid(1));
 }
 
 // A read lease as a file server holds one for its client. Told to give it
@@ -82,6 +93,54 @@ QStringList entries(const QString& folder)
 QStringList copiesIn(const QString& folder)
 {
     return QDir(folder).entryList({u".cennik-*~"_s}, QDir::Files | QDir::Hidden);
+}
+
+// What makes a file the file it is, but its content: owner, group, rights,
+// names and extended attributes, the access list among them.
+QString identity(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status { };
+    if (::lstat(name.constData(), &status) != 0)
+        return u"missing"_s;
+    QString told = u"owner %1:%2 mode %3 names %4"_s.arg(status.st_uid)
+                       .arg(status.st_gid)
+                       .arg(status.st_mode, 0, 8)
+                       .arg(status.st_nlink);
+    QByteArray names(64 * 1024, '\0');
+    names.truncate(qMax<ssize_t>(::llistxattr(name.constData(), names.data(), names.size()), 0));
+    QList<QByteArray> sorted = names.split('\0');
+    std::sort(sorted.begin(), sorted.end());
+    for (const QByteArray& attribute : sorted) {
+        if (attribute.isEmpty())
+            continue;
+        QByteArray value(64 * 1024, '\0');
+        value.truncate(
+            qMax<ssize_t>(::lgetxattr(name.constData(), attribute.constData(), value.data(), value.size()), 0));
+        told += u" %1=%2"_s.arg(QString::fromLatin1(attribute), QString::fromLatin1(value.toHex()));
+    }
+    return told;
+}
+
+// Runs setfacl or setfattr on a file. Without the tool the test fails, as
+// scripts/deps test installs it; a file system that keeps no such thing
+// skips the test. False when the test is to stop.
+bool setAttributes(const QString& tool, const QStringList& arguments)
+{
+    if (QStandardPaths::findExecutable(tool).isEmpty()) {
+        QTest::qFail(qPrintable(tool + u" is missing: scripts/deps test installs it"_s), __FILE__, __LINE__);
+        return false;
+    }
+    if (!run(tool, arguments).isEmpty()) {
+        QTest::qSkip(qPrintable(tool + u" failed: this file system keeps no such attribute"_s), __FILE__, __LINE__);
+        return false;
+    }
+    return true;
+}
+
+int outcomeOf(const QString& path, const QByteArray& bytes)
+{
+    return int(platform::replaceFile(path, bytes).outcome);
 }
 } // namespace
 
@@ -201,13 +260,12 @@ class TestFileReplace : public QObject {
 
     // The second process: one save of newContent, under strace when inject is
     // given and as nobody when asked. Its outcome, or -1 when it was killed.
-    int saveInHelper(const QString& path, const QString& inject, const QString& traced, bool asNobody, QString& kept,
+    int saveInHelper(const QString& path, const QString& inject, const QString& traced, bool byNobody, QString& kept,
                      QString& log)
     {
         QStringList command{m_helper, u"tell"_s, path, u"new quote"_s};
-        if (asNobody)
-            command = QStringList{u"setpriv"_s, u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s, u"--"_s}
-                + command;
+        if (byNobody)
+            command = asNobody(command);
         const QString calls = m_disks.base() + u"/calls"_s;
         if (!inject.isEmpty()) {
             QStringList strace{u"strace"_s, u"-f"_s, u"-qq"_s, u"-o"_s, calls, u"-e"_s, u"inject="_s + inject};
@@ -321,8 +379,8 @@ private slots:
         if (root.isEmpty())
             QSKIP(qPrintable(why));
         const bool planted = situation.startsWith(u"planted"_s);
-        const bool asNobody = situation == u"write-only folder"_s || situation.endsWith(u"not root"_s);
-        if (geteuid() != 0 && (planted || asNobody || situation == u"immutable"_s || !inject.isEmpty()))
+        const bool byNobody = situation == u"write-only folder"_s || situation.endsWith(u"not root"_s);
+        if (geteuid() != 0 && (planted || byNobody || situation == u"immutable"_s || !inject.isEmpty()))
             QSKIP("another user, a file flag and strace's injection need the test to run as root");
 
         const QString folder = root + u"/row"_s + QString::number(++m_row);
@@ -360,14 +418,14 @@ private slots:
 
         int got = 0;
         QString kept;
-        if (inject.isEmpty() && !asNobody) {
+        if (inject.isEmpty() && !byNobody) {
             const platform::ReplaceResult result = platform::replaceFile(path, newContent);
             got = int(result.outcome);
             kept = result.kept;
         } else {
             QString log;
             const QString tracedPath = traced == u"file"_s ? path : traced == u"folder"_s ? folder : QString();
-            got = saveInHelper(path, inject, tracedPath, asNobody, kept, log);
+            got = saveInHelper(path, inject, tracedPath, byNobody, kept, log);
             if (!inject.isEmpty())
                 QVERIFY2(log.contains(u"(INJECTED)"_s) || log.contains(u"killed by SIGKILL"_s),
                          qPrintable(u"the call was never made, so nothing was injected:\n"_s + log));
@@ -417,6 +475,379 @@ private slots:
         QStringList left = entries(folder);
         left.removeIf([](const QString& name) { return name.endsWith(u'~'); });
         QCOMPARE(left, expected);
+    }
+
+    // Only a regular file is ever replaced: a folder, a device node or a pipe
+    // of that name, or a link to one, is left as it was.
+    void targetsThatAreNoFileAreLeftAsTheyWere_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("linked"); // the name is a link to it
+        for (const char* kind : {"device", "pipe", "folder"}) {
+            QTest::addRow("%s", kind) << kind << false;
+            QTest::addRow("link to a %s", kind) << kind << true;
+        }
+        // clang-format on
+    }
+    void targetsThatAreNoFileAreLeftAsTheyWere()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, linked);
+        SharedFolder folder(0755);
+        QVERIFY(folder.ok);
+        const QString thing = folder.filePath(u"thing"_s);
+        const QByteArray name = QFile::encodeName(thing);
+        if (kind == u"device"_s) {
+            // The same device as /dev/null, made in the test's own folder.
+            if (::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                QSKIP("device nodes cannot be made here (needs root)");
+        } else if (kind == u"pipe"_s) {
+            QCOMPARE(::mkfifo(name.constData(), 0666), 0);
+        } else {
+            QVERIFY(QDir().mkdir(thing));
+        }
+        const QString path = folder.filePath(u"kosztorys.txt"_s);
+        if (linked)
+            QVERIFY(QFile::link(thing, path));
+        else
+            QVERIFY(QFile::rename(thing, path));
+        struct stat before { };
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &before), 0);
+
+        QCOMPARE(outcomeOf(path, newContent), int(Outcome::NotAFile));
+
+        struct stat after { };
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        if (linked)
+            QCOMPARE(QFileInfo(path).symLinkTarget(), thing);
+        QCOMPARE(entries(folder.dir.path()).size(), linked ? 2 : 1); // no temporary file left behind
+    }
+
+    void aLinkToAFileIsWrittenThrough()
+    {
+        SharedFolder folder(0755);
+        QVERIFY(folder.ok);
+        const QString file = folder.filePath(u"oferty/kosztorys-maj.txt"_s);
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QVERIFY(writeBytes(file, oldContent));
+        const QString path = folder.filePath(u"kosztorys.txt"_s);
+        QVERIFY(QFile::link(u"oferty/kosztorys-maj.txt"_s, path));
+        QCOMPARE(outcomeOf(path, newContent), int(Outcome::Written));
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(fileBytes(file), newContent);
+    }
+
+    // Every legal name saves, and saves again over itself, still replacing the
+    // old file at once.
+    void longNamesSaveAgainAndAgain_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("name");
+        QTest::newRow("249 bytes") << QString(245, u'k') + u".txt"_s;
+        QTest::newRow("250 bytes") << QString(246, u'k') + u".txt"_s;
+        QTest::newRow("255 bytes") << QString(251, u'k') + u".txt"_s;
+        QTest::newRow("254 bytes of Polish letters") << QString(125, u'ż') + u".txt"_s;
+        // clang-format on
+    }
+    void longNamesSaveAgainAndAgain()
+    {
+        QFETCH(QString, name);
+        SharedFolder folder(0755);
+        QVERIFY(folder.ok);
+        const QString path = folder.filePath(name);
+        QCOMPARE(outcomeOf(path, oldContent), int(Outcome::Written));
+        QCOMPARE(outcomeOf(path, newContent), int(Outcome::Written));
+        QCOMPARE(fileBytes(path), newContent);
+        QCOMPARE(QDir(folder.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    }
+
+    // A link is followed only where the system's protection for shared
+    // folders would follow it, whatever its setting: in a sticky folder
+    // anyone may write, another user's link is refused unless that user owns
+    // the folder. A link to nothing never makes a file.
+    void linksAreFollowedOnlyWhereTheSystemWould_data()
+    {
+        // clang-format off
+        QTest::addColumn<uint>("folderMode");
+        QTest::addColumn<bool>("folderIsTheirs"); // the shared folder is nobody's, not the user's
+        QTest::addColumn<bool>("linkIsTheirs");   // nobody planted the link
+        QTest::addColumn<bool>("dangling");       // it leads nowhere
+        QTest::addColumn<bool>("onTheWay");       // the link is a folder of the path, not the file
+        QTest::addColumn<int>("outcome");
+        const int refused = int(Outcome::LinkRefused);
+        const int written = int(Outcome::Written);
+        const int dangling = int(Outcome::DanglingLink);
+        QTest::newRow("another user's link in a sticky folder")
+            << 01777u << false << true << false << false << refused;
+        QTest::newRow("another user's dangling link in a sticky folder")
+            << 01777u << false << true << true << false << refused;
+        QTest::newRow("another user's link as a folder on the way")
+            << 01777u << false << true << false << true << refused;
+        QTest::newRow("the folder owner's link in a sticky folder")
+            << 01777u << true << true << false << false << written;
+        QTest::newRow("another user's link in a folder that is not sticky")
+            << 0777u << false << true << false << false << written;
+        QTest::newRow("the user's own link in a sticky folder")
+            << 01777u << false << false << false << false << written;
+        QTest::newRow("the user's own dangling link")
+            << 01777u << false << false << true << false << dangling;
+        QTest::newRow("the user's own dangling link, in a folder not shared")
+            << 0755u << false << false << true << false << dangling;
+        // clang-format on
+    }
+    void linksAreFollowedOnlyWhereTheSystemWould()
+    {
+        QFETCH(uint, folderMode);
+        QFETCH(bool, folderIsTheirs);
+        QFETCH(bool, linkIsTheirs);
+        QFETCH(bool, dangling);
+        QFETCH(bool, onTheWay);
+        QFETCH(int, outcome);
+        if (geteuid() != 0 && (folderIsTheirs || linkIsTheirs))
+            QSKIP("another user's link or folder needs the test to run as root");
+        // The user's own file elsewhere, which only the user may read.
+        SharedFolder home(0700);
+        QVERIFY(home.ok);
+        const QString own = home.filePath(u"oferty/kosztorys.txt"_s);
+        QVERIFY(QDir().mkpath(QFileInfo(own).path()));
+        QVERIFY(writeBytes(own, oldContent));
+        QVERIFY(QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner));
+        const QString target = dangling ? home.filePath(u"oferty/nowy.txt"_s) : own;
+
+        SharedFolder shared(folderMode, folderIsTheirs ? nobody : geteuid());
+        QVERIFY(shared.ok);
+        const QString link = shared.filePath(onTheWay ? u"oferty"_s : u"kosztorys.txt"_s);
+        const QString linked = onTheWay ? QFileInfo(own).path() : target;
+        if (linkIsTheirs)
+            QCOMPARE(run(asNobody({u"ln"_s, u"-s"_s, linked, link})), QString());
+        else
+            QVERIFY(QFile::link(linked, link));
+
+        const QString path = onTheWay ? shared.filePath(u"oferty/kosztorys.txt"_s) : link;
+        QCOMPARE(outcomeOf(path, newContent), outcome);
+
+        QCOMPARE(fileBytes(own), outcome == int(Outcome::Written) ? newContent : oldContent);
+        QVERIFY(!QFileInfo::exists(home.filePath(u"oferty/nowy.txt"_s)));
+        QCOMPARE(QFileInfo(link).symLinkTarget(), linked);
+        QCOMPARE(QFile::permissions(own) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // A saved-over file stays the same file: its owner, group, rights, access
+    // list, extended attributes and other names. Where the folder may not be
+    // changed but the file may be written, the file is written where it lies.
+    void aSavedOverFileStaysTheFile_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<uint>("folderMode");
+        QTest::addColumn<bool>("clerkIsNobody"); // the user saving is not root and owns nothing here
+        QTest::newRow("a file of the user's own") << "own" << 0755u << false;
+        QTest::newRow("another owner and group") << "owner" << 0755u << false;
+        QTest::newRow("an access list") << "acl" << 0755u << false;
+        QTest::newRow("an extended attribute") << "xattr" << 0755u << false;
+        QTest::newRow("a second hard link") << "hardlink" << 0755u << false;
+        QTest::newRow("a folder the user may not change") << "writable" << 0755u << true;
+        QTest::newRow("a sticky folder, another owner's writable file") << "writable" << 01777u << true;
+        // clang-format on
+    }
+    void aSavedOverFileStaysTheFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(uint, folderMode);
+        QFETCH(bool, clerkIsNobody);
+        if (geteuid() != 0 && (clerkIsNobody || kind == u"owner"_s))
+            QSKIP("another user needs the test to run as root");
+        SharedFolder shared(folderMode);
+        QVERIFY(shared.ok);
+        const QString path = shared.filePath(u"kosztorys.txt"_s);
+        const QString other = shared.filePath(u"kopia.txt"_s);
+        QVERIFY(writeBytes(path, oldContent));
+        const QByteArray name = QFile::encodeName(path);
+        QCOMPARE(::chmod(name.constData(), 0640), 0);
+        if (kind == u"owner"_s) {
+            QCOMPARE(::chown(name.constData(), nobody, nobody), 0);
+        } else if (kind == u"acl"_s) {
+            if (!setAttributes(u"setfacl"_s, {u"-m"_s, u"u:nobody:rw-,g::r--"_s, path}))
+                return;
+        } else if (kind == u"xattr"_s) {
+            if (!setAttributes(u"setfattr"_s, {u"-n"_s, u"user.cennik.note"_s, u"-v"_s, u"lakiernia"_s, path}))
+                return;
+        } else if (kind == u"hardlink"_s) {
+            QCOMPARE(::link(name.constData(), QFile::encodeName(other).constData()), 0);
+        } else if (kind == u"writable"_s) {
+            QCOMPARE(::chmod(name.constData(), 0666), 0);
+        }
+        const QString before = identity(path);
+
+        int outcome = -1;
+        {
+            ActingAs clerk(clerkIsNobody ? nobody : geteuid(), clerkIsNobody ? nobody : getegid());
+            QVERIFY(clerk.acting());
+            outcome = outcomeOf(path, newContent);
+        }
+
+        QCOMPARE(outcome, int(Outcome::Written));
+        QCOMPARE(fileBytes(path), newContent);
+        QCOMPARE(identity(path), before);
+        if (kind == u"hardlink"_s)
+            QCOMPARE(fileBytes(other), newContent);
+        QCOMPARE(entries(shared.dir.path()).size(), kind == u"hardlink"_s ? 2 : 1);
+    }
+
+    // The new content is never readable by anyone the final file would not
+    // let read it: another user who opens every file the moment it appears in
+    // a shared folder gets none of them while a 0600 file is saved over.
+    void nobodyReadsTheNewContentEarly()
+    {
+        if (geteuid() != 0)
+            QSKIP("the reader is another user, which needs the test to run as root");
+        SharedFolder shared(01777);
+        QVERIFY(shared.ok);
+        const QString path = shared.filePath(u"kosztorys.txt"_s);
+        QVERIFY(writeBytes(path, oldContent));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        QProcess reader;
+        const QStringList watch = asNobody({m_helper, u"watch"_s, shared.dir.path()});
+        reader.start(watch.first(), watch.mid(1));
+        QVERIFY(reader.waitForReadyRead(10000));
+        QCOMPARE(reader.readLine(), QByteArray("watching\n"));
+
+        const mode_t mask = ::umask(022);
+        int written = 0;
+        for (int save = 0; save < 200; ++save)
+            written += outcomeOf(path, newContent) == int(Outcome::Written) ? 1 : 0;
+        ::umask(mask);
+        reader.closeWriteChannel();
+        QVERIFY(reader.waitForFinished(10000));
+
+        QCOMPARE(written, 200);
+        const QStringList counts = QString::fromLatin1(reader.readAll().trimmed()).split(u" of "_s);
+        QCOMPARE(counts.size(), 2);
+        QVERIFY2(counts[1].toInt() > 0, "the reader saw no file appear: the test proves nothing");
+        QCOMPARE(counts[0].toInt(), 0);
+        QCOMPARE(QFile::permissions(path) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // A new file gets the rights any new file gets there: 0666 less the
+    // umask, or what the folder's default access list gives.
+    void aNewFileGetsTheUsualRights_data()
+    {
+        // clang-format off
+        QTest::addColumn<uint>("mask");
+        QTest::addColumn<QString>("defaults"); // the folder's default access list, for setfacl -d -m
+        QTest::newRow("umask 022") << 022u << QString();
+        QTest::newRow("umask 077") << 077u << QString();
+        QTest::newRow("a default access list") << 022u << u"u::rwx,u:nobody:rw-,g::r-x,o::---"_s;
+        // clang-format on
+    }
+    void aNewFileGetsTheUsualRights()
+    {
+        QFETCH(uint, mask);
+        QFETCH(QString, defaults);
+        SharedFolder folder(0755);
+        QVERIFY(folder.ok);
+        if (!defaults.isEmpty() && !setAttributes(u"setfacl"_s, {u"-d"_s, u"-m"_s, defaults, folder.dir.path()}))
+            return;
+        const QString usual = folder.filePath(u"usual.txt"_s);
+        const QString path = folder.filePath(u"kosztorys.txt"_s);
+        const mode_t was = ::umask(mask);
+        const bool made = writeBytes(usual, "made as any program makes a file");
+        const int outcome = outcomeOf(path, newContent);
+        ::umask(was);
+        QVERIFY(made);
+        QCOMPARE(outcome, int(Outcome::Written));
+        QCOMPARE(identity(path), identity(usual));
+    }
+
+    // A save killed at any moment leaves the old file or the new one, never a
+    // mix, and no temporary file: none is left once the next save is done,
+    // nor what the earlier versions left.
+    void aKilledSaveLeavesNoTemporaryFile()
+    {
+        // In memory where the system has it: a kill lands between the save's
+        // calls as it does on a disk, without waiting for the disk's syncs
+        // three hundred times.
+        const QString memory = u"/dev/shm"_s;
+        SharedFolder folder(0755, geteuid(), QFileInfo(memory).isWritable() ? memory : QDir::tempPath());
+        QVERIFY(folder.ok);
+        const QString path = folder.filePath(u"kosztorys.txt"_s);
+        QVERIFY(writeBytes(path, "old quote\r\n"));
+        const QSet<QByteArray> whole{"old quote\r\n", "first\r\n", "second, longer than the first\r\n"};
+        QProcess saver;
+        saver.start(QStringLiteral(SAVEHELPER),
+                    {u"kills"_s, u"300"_s, path, u"first"_s, u"second, longer than the first"_s});
+        QVERIFY(saver.waitForFinished(120000));
+        QCOMPARE(saver.exitCode(), 0);
+        const QList<QByteArray> afterKills = saver.readAllStandardOutput().split('\n');
+        QCOMPARE(afterKills.size(), 301);
+        int torn = 0;
+        for (const QByteArray& content : afterKills.first(300))
+            torn += whole.contains(QByteArray::fromHex(content)) ? 0 : 1;
+        qInfo("left right after the kills: %s", qPrintable(entries(folder.dir.path()).join(u' ')));
+        QCOMPARE(torn, 0);
+        // What the earlier versions left, an hour ago, goes too.
+        QFile earlier(folder.filePath(u".cennik-0123abcd"_s));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        QVERIFY(earlier.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        earlier.close();
+
+        QCOMPARE(outcomeOf(path, newContent), int(Outcome::Written));
+        QCOMPARE(entries(folder.dir.path()), QStringList{u"kosztorys.txt"_s});
+    }
+
+    // Once the file is in place its folder is synced too, so that a power
+    // cut cannot undo a save already reported: read from the system calls of
+    // a save, new and over an old file.
+    void theFolderIsSyncedAfterTheFileIsInPlace_data()
+    {
+        // clang-format off
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("a new file") << false;
+        QTest::newRow("over an old file") << true;
+        // clang-format on
+    }
+    void theFolderIsSyncedAfterTheFileIsInPlace()
+    {
+        QFETCH(bool, existing);
+        SharedFolder folder(0755);
+        QVERIFY(folder.ok);
+        const QString path = folder.filePath(u"kosztorys.txt"_s);
+        if (existing)
+            QVERIFY(writeBytes(path, oldContent));
+        const QString log = folder.filePath(u"calls"_s);
+        QProcess strace;
+        // The leak detector of the error-detecting build cannot work under
+        // a tracer; the other tests run the helper with it.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"ASAN_OPTIONS"_s, environment.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=0"_s);
+        strace.setProcessEnvironment(environment);
+        strace.start(u"strace"_s,
+                     {u"-f"_s, u"-y"_s, u"-qq"_s, u"-o"_s, log, u"-e"_s,
+                      u"trace=fsync,fdatasync,rename,renameat,renameat2,link,linkat"_s, QStringLiteral(SAVEHELPER),
+                      u"once"_s, path, u"new quote"_s});
+        if (!strace.waitForFinished(60000) || strace.exitCode() != 0) {
+            const QByteArray error = strace.readAllStandardError();
+            if (error.contains("ptrace(PTRACE_") && error.contains("Operation not permitted"))
+                QSKIP("strace may not trace here");
+            QFAIL(qPrintable(u"strace or the save failed: "_s + QString::fromLocal8Bit(error)));
+        }
+        QCOMPARE(fileBytes(path), newContent);
+        const QStringList calls = QString::fromLocal8Bit(fileBytes(log)).split(u'\n');
+        qsizetype placed = -1;
+        for (qsizetype at = 0; at < calls.size(); ++at) {
+            if (calls[at].contains(QRegularExpression(u"\\b(rename|link)\\w*\\(.*\\) += 0$"_s)))
+                placed = at;
+        }
+        QVERIFY2(placed >= 0, qPrintable(calls.join(u'\n')));
+        const QRegularExpression folderSync(
+            u"fsync\\(\\d+<%1>\\) += 0$"_s.arg(QRegularExpression::escape(folder.dir.path())));
+        bool synced = false;
+        for (qsizetype at = placed + 1; at < calls.size(); ++at)
+            synced = synced || calls[at].contains(folderSync);
+        QVERIFY2(synced, qPrintable(calls.join(u'\n')));
     }
 };
 
