@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -837,5 +838,40 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPrintout)
+// The rows that wait out the deadline take half the test's time: CTest runs
+// them ("-part deadline") beside the rest ("-part rest"), each part against a
+// print spooler of its own (tests/CMakeLists.txt). A test function not named
+// here is among the rest; without -part, all of them run.
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestPrintout test;
+    QStringList arguments; // what QApplication leaves of them
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const qsizetype part = arguments.indexOf(u"-part"_s);
+    if (part >= 0) {
+        const QString which = arguments.value(part + 1);
+        if (which != u"deadline"_s && which != u"rest"_s) {
+            qWarning("-part takes deadline or rest");
+            return 2;
+        }
+        arguments.remove(part, 2);
+        static const QStringList deadline{u"notAnsweringIsToldByTheDeadline"_s, u"nothingElseStartsWhileHandingOver"_s,
+                                          u"aServiceBackTooLatePrintsNothing"_s};
+        const QMetaObject& meta = TestPrintout::staticMetaObject;
+        for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+            const QMetaMethod method = meta.method(i);
+            const QString name = QString::fromLatin1(method.name());
+            if (method.access() != QMetaMethod::Private || method.methodType() != QMetaMethod::Slot
+                || name.endsWith(u"_data"_s) || name == u"initTestCase"_s || name == u"cleanupTestCase"_s
+                || name == u"init"_s || name == u"cleanup"_s)
+                continue;
+            if (deadline.contains(name) == (which == u"deadline"_s))
+                arguments.append(name);
+        }
+    }
+    return QTest::qExec(&test, arguments);
+}
 #include "tst_printout.moc"
