@@ -861,6 +861,7 @@ int main(int argc, char* argv[])
         static const QStringList deadline{u"notAnsweringIsToldByTheDeadline"_s, u"nothingElseStartsWhileHandingOver"_s,
                                           u"aServiceBackTooLatePrintsNothing"_s};
         const QMetaObject& meta = TestPrintout::staticMetaObject;
+        QStringList named; // of the deadline's, those the class has
         for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
             const QMetaMethod method = meta.method(i);
             const QString name = QString::fromLatin1(method.name());
@@ -868,8 +869,16 @@ int main(int argc, char* argv[])
                 || name.endsWith(u"_data"_s) || name == u"initTestCase"_s || name == u"cleanupTestCase"_s
                 || name == u"init"_s || name == u"cleanup"_s)
                 continue;
+            if (deadline.contains(name))
+                named.append(name);
             if (deadline.contains(name) == (which == u"deadline"_s))
                 arguments.append(name);
+        }
+        // A renamed function would run among the rest, and the deadline's
+        // part, run beside it, would be empty.
+        if (named.size() != deadline.size()) {
+            qWarning("-part deadline names a test function that is not there");
+            return 2;
         }
     }
     return QTest::qExec(&test, arguments);
