@@ -26,9 +26,9 @@ function(cennik_qt_build_speed)
             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
         set_target_properties(BundledHarfbuzz PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
     endif()
-    # Qt's own modules and plugins in batches too, where that cannot change
-    # what they do: qt-for-windows-unity.py says which sources may share a
-    # batch, and the rest stay file by file.
+    # Qt's own modules and plugins in batches too, but for the sources that
+    # sharing a batch could change: qt-for-windows-unity.py says which may
+    # share one, and the rest stay file by file.
     foreach(target IN ITEMS Core Gui Widgets PrintSupport Test
             QWindowsIntegrationPlugin QOffscreenIntegrationPlugin QWindowsVistaStylePlugin)
         if(TARGET ${target})

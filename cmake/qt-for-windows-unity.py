@@ -10,6 +10,8 @@ out of the batches:
 
 - it defines a macro it does not #undef again, and that name occurs in any
   other file of Qt or of the MinGW headers;
+- it names a macro that a header of Qt's read by another source defines,
+  and does not read that header itself;
 - it defines a macro before one of its #includes (it means to change a
   header that an earlier source of the batch may already have read),
   #undefs a macro it did not define, or uses a #pragma that outlives it;
@@ -55,6 +57,8 @@ IDENT = r"[A-Za-z_]\w*"
 BATCH = 16
 KEYWORDS = {"bool", "char", "char16_t", "char32_t", "double", "float", "int", "long", "short", "signed", "unsigned",
             "void", "auto", "const", "volatile", "static", "return", "else"}
+CXX_KEYWORDS = {"inline", "const", "constexpr", "noexcept", "override", "final", "nullptr", "static_assert",
+                "thread_local", "alignas", "alignof", "decltype", "char16_t", "char32_t", "bool", "true", "false"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
 
@@ -80,8 +84,10 @@ def read(path):
 
 
 class Headers:
-    """Where an #include leads, found by name in Qt's trees and the Windows
-    headers: more files than the compiler would read, never fewer."""
+    """Where an #include leads, found by name in Qt's trees and the
+    compiler's headers. The #ifs around an #include are not followed, so this
+    finds more files than the compiler reads (an #include of a macro's value,
+    which none of the files batched here has, would be missed)."""
 
     def __init__(self, trees):
         self.by_name = {}
@@ -90,7 +96,8 @@ class Headers:
                 for name in names:
                     self.by_name.setdefault(name.lower(), []).append(os.path.join(folder, name))
         self.includes_of = {}
-        self.reach_of = {}
+        self.macros_of = {}
+        self.tokens_of = {}
 
     def resolve(self, including, quoted, name):
         if quoted:
@@ -110,6 +117,20 @@ class Headers:
                 found += self.resolve(path, kind == '"', name)
             self.includes_of[path] = found
         return self.includes_of[path]
+
+    def macros(self, path):
+        """The macros a file leaves defined."""
+        if path not in self.macros_of:
+            directives = re.findall(r"^\s*#\s*(define|undef)\s+(" + IDENT + ")", without_comments(read(path)), re.M)
+            undefined = {name for kind, name in directives if kind == "undef"}
+            self.macros_of[path] = {name for kind, name in directives if kind == "define" and name not in undefined}
+        return self.macros_of[path]
+
+    def tokens(self, path):
+        """The names a file mentions, in its code or its #ifs."""
+        if path not in self.tokens_of:
+            self.tokens_of[path] = set(re.findall(IDENT, without_comments(read(path))))
+        return self.tokens_of[path]
 
     def reach(self, start):
         """Every file that start includes, directly or not."""
@@ -270,11 +291,13 @@ def main():
     leaked = {}  # macro name -> the sources that leave it defined
     owner = {}  # internal name -> the file that defines it
     declared_in = {}
+    reached_by = {}
     for source in sources:
         original = read(source)
         text = without_comments(original)
         reason = own_reason(text, original)
         reached = headers.reach(source) - seen_by_all
+        reached_by[source] = reached
         if not windows_for_all and any(headers.is_windows(path) for path in reached):
             windows.add(source)
         directives = re.findall(r"^\s*#\s*(define|undef)\s+(" + IDENT + ")", text, re.M)
@@ -307,6 +330,36 @@ def main():
         if reason:
             keep_out[source] = reason
 
+    # A header's macros reach the sources after the one that read it. A
+    # source that does not read that header itself must not name them.
+    for kind in (True, False):
+        group = [source for source in sources if (source in windows) == kind]
+        from_headers = set()
+        for source in group:
+            for header in reached_by[source]:
+                if header.startswith((qt_source, arguments.qt_build)):
+                    from_headers |= headers.macros(header)
+        for header in seen_by_all:
+            from_headers -= headers.macros(header)
+        # Keywords and names kept for the compiler (__AVX__, _BSD_SOURCE)
+        # are defined by headers only for other compilers than this one.
+        from_headers = {name for name in from_headers
+                        if name not in CXX_KEYWORDS and not re.match(r"__|_[A-Z]", name)}
+        for source in group:
+            if source in keep_out:
+                continue
+            met = set()
+            own = headers.macros(source)
+            # What the compiler's headers name is left to the grouping by
+            # the Windows headers: followed here, with their #ifs ignored,
+            # every source would stay out.
+            for path in reached_by[source] | {source}:
+                if path.startswith((qt_source, arguments.qt_build)):
+                    own |= headers.macros(path)
+                    met |= headers.tokens(path) & from_headers
+            if met - own:
+                keep_out[source] = "names " + min(met - own) + ", a macro of a header another source reads"
+
     # Every file that names one of the leaked macros, in one pass of grep.
     if leaked:
         with tempfile.NamedTemporaryFile("w", suffix=".txt") as names:
@@ -325,8 +378,8 @@ def main():
                     keep_out[source] = "leaves macro " + name + " defined"
 
     # The sources that read the Windows headers go in batches of their own:
-    # each of them reads those macros anyway, and a clash with them stops
-    # the build rather than changing it.
+    # their thousands of macros are then met only by sources that read them
+    # anyway.
     counts = {"batch": 0, "windows": 0}
     for source in sources:
         if source in keep_out:
