@@ -55,10 +55,12 @@ PRAGMAS_WITHOUT_EFFECT = re.compile(r"#\s*pragma\s+(once|GCC\s+diagnostic|clang\
 HARMLESS_USING = re.compile(r"using\s+namespace\s+(Qt::\w*Literals|Qt::Literals::StringLiterals|std::\w*literals)\s*;")
 IDENT = r"[A-Za-z_]\w*"
 BATCH = 16
-KEYWORDS = {"bool", "char", "char16_t", "char32_t", "double", "float", "int", "long", "short", "signed", "unsigned",
-            "void", "auto", "const", "volatile", "static", "return", "else"}
-CXX_KEYWORDS = {"inline", "const", "constexpr", "noexcept", "override", "final", "nullptr", "static_assert",
-                "thread_local", "alignas", "alignof", "decltype", "char16_t", "char32_t", "bool", "true", "false"}
+# Words a pattern may take for a variable's name.
+NOT_NAMES = {"bool", "char", "char16_t", "char32_t", "double", "float", "int", "long", "short", "signed", "unsigned",
+             "void", "auto", "const", "volatile", "static", "return", "else"}
+# Keywords that headers #define only for compilers that lack them.
+KEYWORD_MACROS = {"inline", "const", "constexpr", "noexcept", "override", "final", "nullptr", "static_assert",
+                  "thread_local", "alignas", "alignof", "decltype", "char16_t", "char32_t", "bool", "true", "false"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
 
@@ -218,7 +220,7 @@ def found_in(statement, unnamed, with_body):
         return Declaration(name, "function", static or unnamed, "=" in parameters)
     if static or constant or unnamed:
         match = re.match(r"[\w:<>,\s\*&]*?[\s\*&](" + IDENT + r")\s*(\[[^\]]*\]\s*)*(=|\{|$)", bare + " ")
-        if match and not match.group(1).isupper() and match.group(1) not in KEYWORDS:
+        if match and not match.group(1).isupper() and match.group(1) not in NOT_NAMES:
             return Declaration(match.group(1), "variable", True, False)
     return None
 
@@ -234,6 +236,11 @@ def file_names(found, functions_in_headers=None):
     return names
 
 
+def leading_name(text):
+    match = re.match(IDENT, text)
+    return match.group(0) if match else ""
+
+
 def own_reason(text, original):
     """Why a source's own text keeps it out of the batches, if it does."""
     # What moc made of the source itself, included at its end, is not a
@@ -241,11 +248,10 @@ def own_reason(text, original):
     directives = [(kind, name) for kind, name in
                   re.findall(r"^\s*#\s*(define|undef|include)\s+(\S*)", without_comments(original, True), re.M)
                   if not (kind == "include" and re.search(r"moc_\w+\.cpp|\.moc\b", name))]
-    names = [(kind, (re.match(IDENT, name) or re.match("", "")).group(0)) for kind, name in directives]
-    defined = {name for kind, name in names if kind == "define"}
-    undefined = {name for kind, name in names if kind == "undef"}
-    last_include = max((i for i, (kind, _) in enumerate(names) if kind == "include"), default=-1)
-    if last_include > 0 and any(kind == "define" for kind, _ in names[:last_include]):
+    defined = {leading_name(name) for kind, name in directives if kind == "define"}
+    undefined = {leading_name(name) for kind, name in directives if kind == "undef"}
+    last_include = max((i for i, (kind, _) in enumerate(directives) if kind == "include"), default=-1)
+    if last_include > 0 and any(kind == "define" for kind, _ in directives[:last_include]):
         return "defines a macro before an #include"
     if undefined - defined:
         return "#undefs " + " ".join(sorted(undefined - defined))
@@ -300,11 +306,8 @@ def main():
         reached_by[source] = reached
         if not windows_for_all and any(headers.is_windows(path) for path in reached):
             windows.add(source)
-        directives = re.findall(r"^\s*#\s*(define|undef)\s+(" + IDENT + ")", text, re.M)
-        undefined = {name for kind, name in directives if kind == "undef"}
-        for kind, name in directives:
-            if kind == "define" and name not in undefined:
-                leaked.setdefault(name, set()).add(source)
+        for name in sorted(headers.macros(source)):
+            leaked.setdefault(name, set()).add(source)
         if not reason:
             # (name, file, whether it clashes with the same name in a header;
             # two headers' types may be alternatives of which a source reads
@@ -344,7 +347,7 @@ def main():
         # Keywords and names kept for the compiler (__AVX__, _BSD_SOURCE)
         # are defined by headers only for other compilers than this one.
         from_headers = {name for name in from_headers
-                        if name not in CXX_KEYWORDS and not re.match(r"__|_[A-Z]", name)}
+                        if name not in KEYWORD_MACROS and not re.match(r"__|_[A-Z]", name)}
         for source in group:
             if source in keep_out:
                 continue
@@ -388,6 +391,7 @@ def main():
         kind = "windows" if source in windows else "batch"
         print(f"{kind}{counts[kind] // BATCH}\t{source}")
         counts[kind] += 1
+
 
 if __name__ == "__main__":
     main()
