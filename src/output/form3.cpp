@@ -177,9 +177,11 @@ void Form3::cmdzapisz_Click()
                                           u"der Inhalt von davor ist in %2 aufbewahrt.")
                                    .arg(path, result.kept));
     }
-    hide();
+    // Quitting, the window goes with the others: hiding it first would take
+    // it down on its own where the end of the program leaves it alone.
     if (m_purpose == Purpose::SaveAndQuit)
         m_forms.desktop().endProgram();
+    hide();
 }
 
 bool Form3::eventFilter(QObject* watched, QEvent* event)

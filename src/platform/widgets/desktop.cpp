@@ -9,6 +9,11 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace platform {
 
@@ -91,6 +96,23 @@ QDateTime Desktop::now() const
 
 void Desktop::endProgram()
 {
+    if (QGuiApplication::platformName().startsWith(u"wayland")) {
+        // Qt 6.4's Wayland client (Debian's qt6-wayland 6.4.2) lets go of a
+        // window's frame callback on this thread when the window is hidden
+        // or deleted, while its own event thread may be letting go of the
+        // same callback as it arrives: libwayland then aborts the program
+        // ("wl_proxy_unref: Assertion `proxy->refcount > 0' failed") and the
+        // clerk sees it crash as it quits. Everything is saved by now, and
+        // nothing is gained by taking the windows and the connection down
+        // one by one: the process ends here, its windows as they are, which
+        // the compositor removes with the connection.
+        std::fflush(nullptr);
+#ifdef __SANITIZE_ADDRESS__
+        // The detectors' leak check, which runs at exit and _Exit leaves out.
+        __lsan_do_leak_check();
+#endif
+        std::_Exit(0);
+    }
     for (QWidget* window : QApplication::topLevelWidgets())
         window->hide();
     QCoreApplication::exit(0);

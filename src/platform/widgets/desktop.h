@@ -24,7 +24,8 @@ public:
     // A modal box with Yes and No; true only for Yes (Escape or closing is No).
     virtual bool ask(const QString& prompt);
     virtual QDateTime now() const;
-    // Closes every window and stops the program.
+    // Closes every window and stops the program; on Wayland it ends the
+    // process at once, with its windows.
     virtual void endProgram();
 };
 
