@@ -58,12 +58,52 @@ QString whyNotSaved(platform::Language language, const WriteResult& result)
                           u"the file keeps changing or another program holds it; try again.",
                           u"die Datei ändert sich ständig oder ein anderes Programm hält sie fest; "
                           u"bitte noch einmal versuchen.");
+    case Outcome::BadName:
+        return inLanguage(language,
+                          u"dysk nie pozwala na taką nazwę pliku; wybierz nazwę bez znaków takich jak : ? * \" < > |.",
+                          u"the disk does not allow a file of this name; choose a name without characters such as "
+                          u": ? * \" < > |.",
+                          u"der Datenträger erlaubt keine Datei mit diesem Namen; bitte einen Namen ohne Zeichen wie "
+                          u": ? * \" < > | wählen.");
     case Outcome::Written:
     case Outcome::NotConfirmed:
     case Outcome::Failed:
         break;
     }
     return result.reason;
+}
+
+// A typed path as a message shows it: a character that cannot be shown (a
+// NUL, a tab) as the replacement sign.
+QString shownPath(QString typed)
+{
+    for (QChar& character : typed) {
+        if (character.category() == QChar::Other_Control)
+            character = QChar::ReplacementCharacter;
+    }
+    return typed;
+}
+
+// Why a typed path names no file, in the language.
+QString whyNoFile(platform::Language language, const TypedPathProblem& problem)
+{
+    if (problem.kind == TypedPathProblem::Kind::NoName)
+        return inLanguage(language, u"nie podano nazwy pliku; wpisz ją w polu ścieżki, np. \\kosztorys.",
+                          u"no file name was given; type one in the path field, such as \\kosztorys.",
+                          u"es wurde kein Dateiname angegeben; bitte einen im Pfadfeld eingeben, etwa \\kosztorys.");
+    if (problem.character.category() == QChar::Other_Control)
+        return inLanguage(language,
+                          u"ścieżka zawiera niewidoczny znak (może wklejony razem z tekstem), którego nazwa pliku "
+                          u"nie może zawierać; wpisz ścieżkę jeszcze raz.",
+                          u"the path holds an invisible character (perhaps pasted with the text) that no file name "
+                          u"may hold; type the path again.",
+                          u"der Pfad enthält ein unsichtbares Zeichen (vielleicht mit dem Text eingefügt), das kein "
+                          u"Dateiname enthalten darf; bitte den Pfad neu eingeben.");
+    return inLanguage(language, u"nazwa pliku nie może zawierać znaku „%1”; zmień ją i zapisz jeszcze raz.",
+                      u"a file name may not hold the character \"%1\"; change the name and save again.",
+                      u"ein Dateiname darf das Zeichen „%1“ nicht enthalten; bitte den Namen ändern und noch "
+                      u"einmal speichern.")
+        .arg(problem.character);
 }
 
 // Where the old content of the file is kept, when it is kept aside.
@@ -140,6 +180,14 @@ void Form3::cmdzapisz_Click()
                                           u"Die Datei %1 konnte nicht gespeichert werden:\n%2")
                                    .arg(file, reason));
     };
+    // A path that names no file is refused as typed, never cut or saved as
+    // a hidden ".txt".
+    if (const TypedPathProblem problem = checkTypedPath(combo1->currentText(), txtdysk->text());
+        problem.kind != TypedPathProblem::Kind::None) {
+        notSaved(shownPath(combo1->currentText() + txtdysk->text() + QStringLiteral(".txt")),
+                 whyNoFile(*language, problem));
+        return;
+    }
     const QString path = resolveSavePath(combo1->currentText(), txtdysk->text() + QStringLiteral(".txt"));
     if (path.isEmpty()) {
         notSaved(combo1->currentText() + txtdysk->text() + QStringLiteral(".txt"),

@@ -275,6 +275,78 @@ private slots:
         QCOMPARE(resolveSavePath(drive, rest, QStringLiteral("/home/ania")), path);
     }
 
+    // What keeps a typed path from naming a file, found before anything is
+    // saved: a NUL, or no name but ".txt". Every other path is drive + path +
+    // ".txt" as typed.
+    void typedPathsThatNameNoFile_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("drive");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("problem"); // TypedPathProblem::Kind
+        const int none = int(TypedPathProblem::Kind::None);
+        const int character = int(TypedPathProblem::Kind::ForbiddenCharacter);
+        const int noName = int(TypedPathProblem::Kind::NoName);
+        QTest::newRow("a NUL pasted into the path") << "C:" << u"\\.bashrc"_s + QChar(u'\0') + u" oferta"_s << character;
+        QTest::newRow("a NUL in a typed drive") << u"/media"_s + QChar(u'\0') << "\\k" << character;
+        QTest::newRow("the path field empty") << "C:" << "" << noName;
+        QTest::newRow("a lone backslash") << "C:" << "\\" << noName;
+        QTest::newRow("a lone slash") << "" << "/" << noName;
+        QTest::newRow("nothing at all") << "" << "" << noName;
+        QTest::newRow("ending in a backslash") << "C:" << "\\oferty\\" << noName;
+        QTest::newRow("a typed drive with a folder, the path empty") << "E:\\oferty\\" << "" << noName;
+        QTest::newRow("a name") << "C:" << "\\kosztorys" << none;
+        QTest::newRow("a name with a space") << "C:" << "\\ oferta" << none;
+        QTest::newRow("a typed folder, the path empty") << "/media/usb" << "" << none;
+        QTest::newRow("no separator after the drive") << "C:" << "kosztorys" << none;
+        // clang-format on
+    }
+    void typedPathsThatNameNoFile()
+    {
+        QFETCH(QString, drive);
+        QFETCH(QString, path);
+        QFETCH(int, problem);
+        QCOMPARE(int(checkTypedPath(drive, path).kind), problem);
+    }
+
+    // A typed path that names no file is refused with a message, and nothing
+    // is saved: not a file the name was cut to, nor a hidden ".txt". One row a
+    // message.
+    void pathsThatNameNoFileAreRefused_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("message"); // %1 is the home folder
+        QTest::newRow("a NUL pasted into the path")
+            << u"\\.bashrc"_s + QChar(u'\0') + u" oferta"_s << visit::english
+            << u"The file C:\\.bashrc\uFFFD oferta.txt could not be saved:\nthe path holds an invisible character "
+               "(perhaps pasted with the text) that no file name may hold; type the path again."_s;
+        QTest::newRow("a lone backslash")
+            << "\\" << visit::polish
+            << u"Nie udało się zapisać pliku C:\\.txt:\nnie podano nazwy pliku; wpisz ją w polu ścieżki, np. \\kosztorys."_s;
+        // clang-format on
+    }
+    void pathsThatNameNoFileAreRefused()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, flag);
+        QFETCH(QString, message);
+        QVERIFY(writeBytes(m_home.filePath(u".bashrc"_s), "the shell's own file"));
+        Visit visit(qPrintable(flag));
+        visit.desktop.answers = {true, true};
+        visit.main.controls().zakoncz->trigger(); // saving for quitting
+        visit.fillAndSave(u"C:"_s, path);
+
+        QCOMPARE(visit.desktop.warned, QStringList{message});
+        QVERIFY(visit.forms.form3().isVisible());
+        QCOMPARE(visit.forms.form3().controls().txtdysk->text(), path);
+        QVERIFY(!visit.desktop.ended);
+        QCOMPARE(fileBytes(m_home.filePath(u".bashrc"_s)), QByteArray("the shell's own file"));
+        QCOMPARE(QDir(m_home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{u".bashrc"_s});
+    }
+
     void failuresAreReportedAndLoseNothing_data()
     {
         // clang-format off

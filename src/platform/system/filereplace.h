@@ -17,6 +17,7 @@ struct ReplaceResult {
         NotSupported,  // the file system (a stick's, say) does not allow what the save needs
         FolderChanged, // the folder, or a name the save made in it, changed while saving
         Busy,          // the file kept changing, or another program held it, for too long
+        BadName,       // a character of the name that no file name, or not this disk's, may hold
         Failed,
     };
     Outcome outcome = Outcome::Failed;

@@ -887,6 +887,9 @@ Step replaceExisting(const Place& place, const QByteArray& bytes)
 
 ReplaceResult replaceFile(const QString& path, const QByteArray& bytes)
 {
+    // The system would end the name at a NUL and save to another file.
+    if (path.contains(QChar(u'\0')))
+        return {Outcome::BadName, {}, {}};
     // Something else may take the name between looking and writing: a few
     // more looks, then the user is told.
     for (int tries = 0; tries < 5; ++tries) {

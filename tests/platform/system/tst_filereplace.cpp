@@ -252,6 +252,55 @@ private:
 class TestFileReplace : public QObject {
     Q_OBJECT
 
+public:
+    // Where a row saves: the test's temporary folder, or a mount made here.
+    enum class Disk { Local, Tmpfs, Exfat, Fat, Ntfs, Bindfs };
+    Q_ENUM(Disk)
+    // What is there before the save.
+    enum class Situation {
+        NoFile,           // no file of that name
+        OwnFile,          // the user's own file
+        OwnFileNotRoot,   // the same, saved over by a user who is not root
+        SecondLink,       // the file has a second hard link beside it
+        Planted1777,      // another user's empty file in a sticky folder all may write
+        Planted1770,      // the same in a sticky folder the group may write
+        AppendOnlyFolder, // the folder only takes new names (chattr +a)
+        ImmutableFile,    // chattr +i
+        LeaseGivenUp,     // another program's lease, given up when broken
+        LeaseHeld,        // another program's lease, held past the wait
+        WriteOnlyFolder,  // nobody's folder the user may only write (0333), saved by nobody
+        NulInName,        // the user's own file, saved to its name with a NUL and more behind it
+    };
+    Q_ENUM(Situation)
+    // The calls an injection is on: all, or those on the file or the folder
+    // alone (strace -P).
+    enum class Traced { All, File, Folder };
+    Q_ENUM(Traced)
+    // The file afterwards; Whole: old or new, or torn with the old content
+    // whole in a copy the next save tells.
+    enum class Content { Old, New, Empty, Whole };
+    Q_ENUM(Content)
+
+private:
+    static QString diskName(Disk disk)
+    {
+        switch (disk) {
+        case Disk::Local:
+            return u"local"_s;
+        case Disk::Tmpfs:
+            return u"tmpfs"_s;
+        case Disk::Exfat:
+            return u"exfat"_s;
+        case Disk::Fat:
+            return u"fat"_s;
+        case Disk::Ntfs:
+            return u"ntfs"_s;
+        case Disk::Bindfs:
+            return u"bindfs"_s;
+        }
+        return {};
+    }
+
     Disks m_disks;
     QString m_ready;      // empty, or why no disk could be made
     QStringList m_unflag; // folders and files given chattr flags, taken off after each row
@@ -318,69 +367,70 @@ private slots:
     void replaceFile_data()
     {
         // clang-format off
-        QTest::addColumn<QString>("disk");      // local: the test's temporary folder; or a mount made here
-        QTest::addColumn<QString>("situation"); // what is there before the save
+        QTest::addColumn<Disk>("disk");
+        QTest::addColumn<Situation>("situation");
         QTest::addColumn<QString>("inject");    // strace's -e inject= for the save, run in the second process
-        QTest::addColumn<QString>("traced");    // the calls on the "file" or "folder" alone (strace -P)
+        QTest::addColumn<Traced>("traced");
         QTest::addColumn<int>("outcome");       // -1: the save was killed
-        QTest::addColumn<QString>("content");   // the file afterwards: old, new, empty, or whole: old or new, or
-                                                // torn with the old content whole in a copy the next save tells
+        QTest::addColumn<Content>("content");
         QTest::newRow("local, another user's file in a sticky folder all may write")
-            << "local" << "planted 1777" << "" << "" << int(Outcome::FileRefused) << "empty";
+            << Disk::Local << Situation::Planted1777 << "" << Traced::All << int(Outcome::FileRefused) << Content::Empty;
         QTest::newRow("local, another user's file in a sticky folder the group may write")
-            << "local" << "planted 1770" << "" << "" << int(Outcome::FileRefused) << "empty";
+            << Disk::Local << Situation::Planted1770 << "" << Traced::All << int(Outcome::FileRefused) << Content::Empty;
         QTest::newRow("local, second link, killed before the old length is cut")
-            << "local" << "second link" << "ftruncate:signal=SIGKILL" << "file" << -1 << "whole";
+            << Disk::Local << Situation::SecondLink << "ftruncate:signal=SIGKILL" << Traced::File << -1 << Content::Whole;
         QTest::newRow("local, second link, cutting the old length fails")
-            << "local" << "second link" << "ftruncate:error=EIO:when=1" << "file" << int(Outcome::Failed) << "old";
+            << Disk::Local << Situation::SecondLink << "ftruncate:error=EIO:when=1" << Traced::File << int(Outcome::Failed) << Content::Old;
         QTest::newRow("tmpfs, second link, killed before the new content is on disk")
-            << "tmpfs" << "second link" << "fsync:signal=SIGKILL" << "file" << -1 << "whole";
+            << Disk::Tmpfs << Situation::SecondLink << "fsync:signal=SIGKILL" << Traced::File << -1 << Content::Whole;
         QTest::newRow("local, append-only folder")
-            << "local" << "append-only" << "" << "" << int(Outcome::Written) << "new";
+            << Disk::Local << Situation::AppendOnlyFolder << "" << Traced::All << int(Outcome::Written) << Content::New;
         QTest::newRow("local, a lease given up when broken")
-            << "local" << "lease given up" << "" << "" << int(Outcome::Written) << "new";
+            << Disk::Local << Situation::LeaseGivenUp << "" << Traced::All << int(Outcome::Written) << Content::New;
         QTest::newRow("local, a lease held past the wait")
-            << "local" << "lease held" << "" << "" << int(Outcome::Busy) << "old";
+            << Disk::Local << Situation::LeaseHeld << "" << Traced::All << int(Outcome::Busy) << Content::Old;
         QTest::newRow("local, the folder's sync fails once the file is in place")
-            << "local" << "own file" << "fsync:error=EIO" << "folder" << int(Outcome::NotConfirmed) << "new";
+            << Disk::Local << Situation::OwnFile << "fsync:error=EIO" << Traced::Folder << int(Outcome::NotConfirmed) << Content::New;
         QTest::newRow("local, write-only folder, the disk's sync fails")
-            << "local" << "write-only folder" << "syncfs:error=EIO" << "" << int(Outcome::NotConfirmed) << "new";
+            << Disk::Local << Situation::WriteOnlyFolder << "syncfs:error=EIO" << Traced::All << int(Outcome::NotConfirmed) << Content::New;
         QTest::newRow("local, the temporary name taken away")
-            << "local" << "own file" << "renameat,renameat2:error=ENOENT" << "" << int(Outcome::FolderChanged) << "old";
+            << Disk::Local << Situation::OwnFile << "renameat,renameat2:error=ENOENT" << Traced::All << int(Outcome::FolderChanged) << Content::Old;
         QTest::newRow("local, an immutable file")
-            << "local" << "immutable" << "" << "" << int(Outcome::NotSupported) << "old";
+            << Disk::Local << Situation::ImmutableFile << "" << Traced::All << int(Outcome::NotSupported) << Content::Old;
+        QTest::newRow("local, a NUL in the name, which the system would end there")
+            << Disk::Local << Situation::NulInName << "" << Traced::All << int(Outcome::BadName) << Content::Old;
         QTest::newRow("FAT, a new file")
-            << "fat" << "new" << "" << "" << int(Outcome::Written) << "new";
+            << Disk::Fat << Situation::NoFile << "" << Traced::All << int(Outcome::Written) << Content::New;
         QTest::newRow("exFAT, a new file")
-            << "exfat" << "new" << "" << "" << int(Outcome::Written) << "new";
+            << Disk::Exfat << Situation::NoFile << "" << Traced::All << int(Outcome::Written) << Content::New;
         QTest::newRow("FAT, written in place, killed before the old length is cut")
-            << "fat" << "own file" << "ftruncate:signal=SIGKILL" << "file" << -1 << "whole";
+            << Disk::Fat << Situation::OwnFile << "ftruncate:signal=SIGKILL" << Traced::File << -1 << Content::Whole;
         // exFAT keeps no owners: a user who is not root cannot give a new file
         // the old one's (root's, as mounted here), so it is written in place.
         QTest::newRow("exFAT, written in place, cutting the old length fails")
-            << "exfat" << "own file, not root" << "ftruncate:error=EIO:when=1" << "file" << int(Outcome::Failed) << "old";
+            << Disk::Exfat << Situation::OwnFileNotRoot << "ftruncate:error=EIO:when=1" << Traced::File << int(Outcome::Failed) << Content::Old;
         QTest::newRow("NTFS, a new file, killed between the link and the unlink")
-            << "ntfs" << "new" << "unlinkat:signal=SIGKILL" << "folder" << -1 << "new";
+            << Disk::Ntfs << Situation::NoFile << "unlinkat:signal=SIGKILL" << Traced::Folder << -1 << Content::New;
         QTest::newRow("bindfs, a new file, killed between the link and the unlink")
-            << "bindfs" << "new" << "unlinkat:signal=SIGKILL" << "folder" << -1 << "new";
+            << Disk::Bindfs << Situation::NoFile << "unlinkat:signal=SIGKILL" << Traced::Folder << -1 << Content::New;
         // clang-format on
     }
     void replaceFile()
     {
-        QFETCH(QString, disk);
-        QFETCH(QString, situation);
+        QFETCH(Disk, disk);
+        QFETCH(Situation, situation);
         QFETCH(QString, inject);
-        QFETCH(QString, traced);
+        QFETCH(Traced, traced);
         QFETCH(int, outcome);
-        QFETCH(QString, content);
+        QFETCH(Content, content);
         QVERIFY2(m_ready.isEmpty(), qPrintable(m_ready));
         QString why;
-        const QString root = m_disks.root(disk, why);
+        const QString root = m_disks.root(diskName(disk), why);
         if (root.isEmpty())
             QSKIP(qPrintable(why));
-        const bool planted = situation.startsWith(u"planted"_s);
-        const bool byNobody = situation == u"write-only folder"_s || situation.endsWith(u"not root"_s);
-        if (geteuid() != 0 && (planted || byNobody || situation == u"immutable"_s || !inject.isEmpty()))
+        const bool planted = situation == Situation::Planted1777 || situation == Situation::Planted1770;
+        const bool byNobody = situation == Situation::WriteOnlyFolder || situation == Situation::OwnFileNotRoot;
+        if (geteuid() != 0 && (planted || byNobody || situation == Situation::ImmutableFile || !inject.isEmpty()))
             QSKIP("another user, a file flag and strace's injection need the test to run as root");
 
         const QString folder = root + u"/row"_s + QString::number(++m_row);
@@ -388,55 +438,59 @@ private slots:
         const QByteArray folderName = QFile::encodeName(folder);
         const QString path = folder + u"/kosztorys.txt"_s;
         const QString link = folder + u"/kopia.txt"_s;
-        const bool secondLink = situation == u"second link"_s;
-        if (situation != u"new"_s && situation != u"write-only folder"_s)
+        const bool secondLink = situation == Situation::SecondLink;
+        if (situation != Situation::NoFile && situation != Situation::WriteOnlyFolder)
             QVERIFY(writeBytes(path, planted ? QByteArray() : oldContent));
+        // The name saved to: the file's, or one that only begins with it.
+        QString saved = path;
         if (planted) {
             QCOMPARE(::chown(QFile::encodeName(path).constData(), nobody, nobody), 0);
             QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
-            QCOMPARE(::chmod(folderName.constData(), situation.endsWith(u"1777"_s) ? 01777 : 01770), 0);
+            QCOMPARE(::chmod(folderName.constData(), situation == Situation::Planted1777 ? 01777 : 01770), 0);
         } else if (secondLink) {
             QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
-        } else if (situation == u"append-only"_s || situation == u"immutable"_s) {
-            const QString flagged = situation == u"immutable"_s ? path : folder;
-            if (const QString error = run(u"chattr"_s, {situation == u"immutable"_s ? u"+i"_s : u"+a"_s, flagged});
-                !error.isEmpty())
+        } else if (situation == Situation::AppendOnlyFolder || situation == Situation::ImmutableFile) {
+            const bool immutable = situation == Situation::ImmutableFile;
+            const QString flagged = immutable ? path : folder;
+            if (const QString error = run(u"chattr"_s, {immutable ? u"+i"_s : u"+a"_s, flagged}); !error.isEmpty())
                 QSKIP(qPrintable(u"this file system keeps no such flag: "_s + error));
             m_unflag << flagged;
-        } else if (situation == u"lease given up"_s || situation == u"lease held"_s) {
-            givesUp = situation == u"lease given up"_s;
+        } else if (situation == Situation::LeaseGivenUp || situation == Situation::LeaseHeld) {
+            givesUp = situation == Situation::LeaseGivenUp;
             leaseGivenUp = 0;
             if (!takeLease(path))
                 QSKIP("this file system gives no leases");
             // Held past the wait: the wait is made nothing, not waited out.
             if (!givesUp)
                 platform::setLeaseWait(std::chrono::milliseconds(0));
-        } else if (situation == u"write-only folder"_s) {
+        } else if (situation == Situation::WriteOnlyFolder) {
             QCOMPARE(::chown(folderName.constData(), nobody, nobody), 0);
             QCOMPARE(::chmod(folderName.constData(), 0333), 0);
+        } else if (situation == Situation::NulInName) {
+            saved = path + QChar(u'\0') + u" oferta.txt"_s;
         }
 
         int got = 0;
         QString kept;
         if (inject.isEmpty() && !byNobody) {
-            const platform::ReplaceResult result = platform::replaceFile(path, newContent);
+            const platform::ReplaceResult result = platform::replaceFile(saved, newContent);
             got = int(result.outcome);
             kept = result.kept;
         } else {
             QString log;
-            const QString tracedPath = traced == u"file"_s ? path : traced == u"folder"_s ? folder : QString();
-            got = saveInHelper(path, inject, tracedPath, byNobody, kept, log);
+            const QString tracedPath = traced == Traced::File ? path : traced == Traced::Folder ? folder : QString();
+            got = saveInHelper(saved, inject, tracedPath, byNobody, kept, log);
             if (!inject.isEmpty())
                 QVERIFY2(log.contains(u"(INJECTED)"_s) || log.contains(u"killed by SIGKILL"_s),
                          qPrintable(u"the call was never made, so nothing was injected:\n"_s + log));
         }
-        if (situation == u"lease given up"_s)
+        if (situation == Situation::LeaseGivenUp)
             QVERIFY(leaseGivenUp);
         const QByteArray after = fileBytes(path);
         QCOMPARE(got, outcome);
         QCOMPARE(kept, QString());
 
-        if (content == u"whole"_s) {
+        if (content == Content::Whole) {
             // Killed: either the file is whole, or its old content is whole
             // in a copy beside it, which the next save tells.
             const QStringList copies = copiesIn(folder);
@@ -460,9 +514,7 @@ private slots:
             QCOMPARE(::lstat(QFile::encodeName(path).constData(), &status), 0);
             QCOMPARE(int(status.st_nlink), 1);
         } else {
-            const std::map<QString, QByteArray> wanted{
-                {u"old"_s, oldContent}, {u"new"_s, newContent}, {u"empty"_s, {}}};
-            QCOMPARE(after, wanted.at(content));
+            QCOMPARE(after, content == Content::Old ? oldContent : content == Content::New ? newContent : QByteArray());
         }
         if (secondLink)
             QCOMPARE(fileBytes(link), fileBytes(path));
@@ -470,7 +522,7 @@ private slots:
         QStringList expected{u"kosztorys.txt"_s};
         if (secondLink)
             expected.prepend(u"kopia.txt"_s);
-        if (situation == u"write-only folder"_s) // listed as root sees it
+        if (situation == Situation::WriteOnlyFolder) // listed as root sees it
             QCOMPARE(::chmod(folderName.constData(), 0755), 0);
         QStringList left = entries(folder);
         left.removeIf([](const QString& name) { return name.endsWith(u'~'); });
