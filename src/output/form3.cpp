@@ -58,6 +58,17 @@ QString whyNotSaved(platform::Language language, const WriteResult& result)
                           u"the file keeps changing or another program holds it; try again.",
                           u"die Datei ändert sich ständig oder ein anderes Programm hält sie fest; "
                           u"bitte noch einmal versuchen.");
+    case Outcome::NoCopy:
+        return inLanguage(language,
+                          u"nie dało się najpierw odłożyć kopii jego dotychczasowej treści (ani obok niego, ani w "
+                          u"folderze domowym), więc plik został bez zmian; zwolnij miejsce na dysku albo zapisz "
+                          u"pod inną nazwą.",
+                          u"no copy of its old content could be put aside first (neither beside it nor in the home "
+                          u"folder), so the file was left as it was; free some room on the disk or save under "
+                          u"another name.",
+                          u"von seinem bisherigen Inhalt konnte vorher keine Kopie abgelegt werden (weder daneben "
+                          u"noch im Benutzerordner), daher blieb die Datei unverändert; bitte Platz schaffen oder "
+                          u"unter einem anderen Namen speichern.");
     case Outcome::BadName:
         return inLanguage(language,
                           u"dysk nie pozwala na taką nazwę pliku; wybierz nazwę bez znaków takich jak : ? * \" < > |.",

@@ -561,6 +561,12 @@ private slots:
             << "put back fails" << visit::german
             << u"Die Datei %1 konnte nicht gespeichert werden:\nInput/output error\nDer bisherige Inhalt ist in %2 aufbewahrt."_s
             << false << "torn";
+        QTest::newRow("no copy of the old content anywhere")
+            << "no copy" << visit::german
+            << u"Die Datei %1 konnte nicht gespeichert werden:\nvon seinem bisherigen Inhalt konnte vorher keine Kopie "
+               "abgelegt werden (weder daneben noch im Benutzerordner), daher blieb die Datei unverändert; bitte Platz "
+               "schaffen oder unter einem anderen Namen speichern."_s
+            << false << "old";
         QTest::newRow("an earlier save was cut short")
             << "killed earlier" << visit::english
             << u"The file %1 was saved. An earlier save of it was cut short; the content it had before is kept in %2."_s
@@ -590,6 +596,12 @@ private slots:
             QCOMPARE(chown(name.constData(), nobody, nobody), 0);
         } else if (situation == u"immutable"_s && !run(u"chattr"_s, {u"+i"_s, path})) {
             QSKIP("this file system keeps no such flag");
+        } else if (situation == u"no copy"_s) {
+            // A folder that takes no new names, and no kept folder in the
+            // home: the file would be written where it lies with no copy.
+            if (!run(u"chattr"_s, {u"+i"_s, folder.dir.path()}))
+                QSKIP("this file system keeps no such flag");
+            qputenv("XDG_STATE_HOME", "/dev/null/state");
         } else if (situation == u"killed earlier"_s) {
             QProcess strace;
             strace.start(u"strace"_s,
@@ -623,6 +635,8 @@ private slots:
             platform::setLeaseWait(std::chrono::seconds(5));
         }
         run(u"chattr"_s, {u"-i"_s, path});
+        run(u"chattr"_s, {u"-i"_s, folder.dir.path()});
+        qunsetenv("XDG_STATE_HOME");
 
         const QString kept = copyIn(folder.dir.path());
         const QString expected = message.contains(u"%2"_s) ? message.arg(path, kept) : message.arg(path);

@@ -17,6 +17,8 @@ struct ReplaceResult {
         NotSupported,  // the file system (a stick's, say) does not allow what the save needs
         FolderChanged, // the folder, or a name the save made in it, changed while saving
         Busy,          // the file kept changing, or another program held it, for too long
+        NoCopy,        // it would be written where it lies, but no copy of its old content
+                       // could be kept first, beside it or in the user's kept folder: left as it was
         BadName,       // a character of the name that no file name, or not this disk's, may hold
         Failed,
     };
@@ -43,9 +45,11 @@ struct ReplaceResult {
 //
 // Where the file must be written where it lies (it has other names, it is a
 // colleague's file in a folder the user may not change, the folder only takes
-// new names), the old content is first kept whole in a private copy beside it
-// (a hidden name ending in "~", readable by the user alone), which is removed
-// once the new content is on disk. A write that fails puts the old content
+// new names), the old content is first kept whole in a private copy (a hidden
+// name ending in "~", readable by the user alone) beside it, or where none can
+// be made there, in the user's kept folder ($XDG_STATE_HOME/cennik/kept, as
+// an editor keeps backups in the home folder); it is removed once the new
+// content is on disk. Without such a copy the file is not written (NoCopy). A write that fails puts the old content
 // back; where that fails too, or the program was killed, the copy stays and
 // the result (of this save or of the next one of that file) says where.
 //

@@ -1,4 +1,5 @@
 #include "filereplace.h"
+#include "homefolder.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -277,9 +278,9 @@ QByteArray nameMark(const QByteArray& name)
 // The copy of a file's old content while the file is written where it lies:
 // the process, the mark of the file's name, a random part, and "~" as
 // editors end theirs.
-QByteArray backupName(const QByteArray& of)
+QByteArray backupName(const QByteArray& mark)
 {
-    return temporaryPrefix + QByteArray::number(::getpid()) + '-' + nameMark(of) + '-'
+    return temporaryPrefix + QByteArray::number(::getpid()) + '-' + mark + '-'
         + QByteArray::number(QRandomGenerator::global()->generate(), 16) + '~';
 }
 
@@ -311,9 +312,9 @@ bool isLeftover(const QByteArray& name, const struct stat& status)
 // Removes what saves of this user cut short left in the folder, also where a
 // leftover name became a second name of a file (a link made, and the program
 // killed before the temporary name was removed). A copy of the old content
-// of the file being saved, left by a save killed while writing it in place,
-// is kept: its name is returned, to be told.
-QByteArray tidy(int folder, const QByteArray& target)
+// of the file being saved (its mark given), left by a save killed while
+// writing it in place, is kept: its name is returned, to be told.
+QByteArray tidy(int folder, const QByteArray& mark)
 {
     const int copy = ::dup(folder);
     if (copy < 0)
@@ -323,7 +324,6 @@ QByteArray tidy(int folder, const QByteArray& target)
         ::close(copy);
         return {};
     }
-    const QByteArray mark = nameMark(target);
     QByteArray kept;
     while (const dirent* entry = ::readdir(entries)) {
         const QByteArray name(entry->d_name);
@@ -356,6 +356,71 @@ QString keptPath(int folder, const QByteArray& name)
     const ssize_t size = ::readlink(self.constData(), path.data(), size_t(path.size()));
     path.truncate(qMax<ssize_t>(size, 0));
     return QFile::decodeName(path + '/' + name);
+}
+
+// The folder in the user's own account where the old content of a file
+// written in place is kept when no copy can be made beside it, as an editor
+// keeps its backups in the home folder: $XDG_STATE_HOME/cennik/kept, by
+// default ~/.local/state/cennik/kept. Made, for the user alone, when asked
+// to; refused where it is not the user's own or others may change it, as a
+// copy there is readable by the user alone.
+Fd keptFolder(bool make, int& error)
+{
+    QByteArray state = qgetenv("XDG_STATE_HOME");
+    if (!state.startsWith('/')) {
+        const QString home = homeFolder();
+        if (home.isEmpty()) {
+            error = ENOENT;
+            return Fd();
+        }
+        state = QFile::encodeName(home) + "/.local/state";
+    }
+    Fd folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const QList<QByteArray> names = state.split('/') + QList<QByteArray>{"cennik", "kept"};
+    for (qsizetype at = 0; folder && at < names.size(); ++at) {
+        const QByteArray& name = names[at];
+        if (name.isEmpty() || name == ".")
+            continue;
+        const bool ours = at >= names.size() - 2; // the program's own two
+        if (make && ::mkdirat(folder.get(), name.constData(), 0700) != 0 && errno != EEXIST) {
+            error = errno;
+            return Fd();
+        }
+        folder =
+            Fd(::openat(folder.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (ours ? O_NOFOLLOW : 0)));
+    }
+    struct stat status { };
+    if (!folder || ::fstat(folder.get(), &status) != 0) {
+        error = errno;
+        return Fd();
+    }
+    if (status.st_uid != ::geteuid() || (status.st_mode & 022) != 0) {
+        error = EACCES;
+        return Fd();
+    }
+    return folder;
+}
+
+// A file's mark in the kept folder: the mark of its whole path, as copies of
+// files of many folders meet there.
+QByteArray pathMark(const Place& place)
+{
+    return nameMark(QFile::encodeName(keptPath(place.folder.get(), place.name)));
+}
+
+// Where an earlier save of this file, killed while writing it in place, left
+// a copy of its old content: beside it, or in the kept folder. Empty when
+// nowhere.
+QString earlierCopy(const Place& place)
+{
+    const int folder = place.folder.get();
+    if (const QByteArray beside = place.folderReadable ? tidy(folder, nameMark(place.name)) : QByteArray();
+        !beside.isEmpty())
+        return keptPath(folder, beside);
+    int error = 0;
+    if (const Fd kept = keptFolder(false, error); kept)
+        return keptPath(kept.get(), tidy(kept.get(), pathMark(place)));
+    return {};
 }
 
 // A folder that only takes new names (chattr +a): nothing made in it can be
@@ -687,7 +752,7 @@ Step createExclusively(const Place& place, const QByteArray& bytes, const QStrin
 Step makeNew(const Place& place, const QByteArray& bytes)
 {
     const int folder = place.folder.get();
-    const QString kept = place.folderReadable ? keptPath(folder, tidy(folder, place.name)) : QString();
+    const QString kept = earlierCopy(place);
     const bool appendOnly = isAppendOnly(place);
     Temporary temporary;
     if (const int error = temporary.make(folder, !appendOnly)) {
@@ -760,16 +825,16 @@ bool putBack(int file, const QByteArray& old)
         && ::fsync(file) == 0;
 }
 
-// The old content of a file written where it lies, kept whole beside it
-// while it is written, as an editor's write-backup: a hidden name with the
-// process and the mark of the file's name, ending in "~" (backupName()),
-// readable by the user alone, who may read the file. It gets its name only
-// once complete and on disk, so that a save killed halfway leaves the old
-// content whole there and the next save of that file tells where. In a
-// folder that takes no names away (append-only) it stays unnamed, as any name
-// would stay there for ever: it then serves only to put the old content back.
-// Where the folder may not be changed there is no copy beside the file; the
-// old content is put back from memory.
+// The old content of a file written where it lies, kept whole while it is
+// written, as an editor's write-backup: a hidden name with the process and a
+// mark of the file, ending in "~" (backupName()), readable by the user alone,
+// who may read the file. Beside the file where the folder takes it (the mark
+// of the file's name); elsewhere, as in a folder the user may not change, an
+// immutable or full one, or one that takes no names away (append-only),
+// where any name would stay for ever, in the user's kept folder (the mark of
+// its whole path). It gets its name only once complete and on disk, so that
+// a save killed halfway leaves the old content whole there and the next save
+// of that file tells where.
 class Backup {
 public:
     Backup() = default;
@@ -777,22 +842,20 @@ public:
     Backup& operator=(const Backup&) = delete;
     ~Backup() { remove(); }
 
-    void keep(const Place& place, const QByteArray& old, bool appendOnly)
+    // 0 once the copy is named and on disk, else why none could be made.
+    int keep(const Place& place, const QByteArray& old, bool appendOnly)
     {
-        m_folder = place.folder.get();
-        if (m_copy.make(m_folder, !appendOnly) != 0 || writeAndSync(m_copy.fd.get(), old) != 0 || appendOnly)
-            return;
-        const QByteArray as = backupName(place.name);
-        if (m_copy.name.isEmpty() ? m_copy.link(as) != 0
-                                  : ::renameat(m_folder, m_copy.name.constData(), m_folder, as.constData()) != 0)
-            return;
-        m_copy.name.clear();
-        m_name = as;
-        // The copy's name on disk before the file is touched.
-        if (place.folderReadable)
-            ::fsync(m_folder);
-        else
-            ::syncfs(m_copy.fd.get());
+        if (!appendOnly && keepIn(place.folder.get(), place.folderReadable, nameMark(place.name), old) == 0)
+            return 0;
+        remove();
+        int error = 0;
+        m_keptFolder = keptFolder(true, error);
+        if (!m_keptFolder)
+            return error;
+        error = keepIn(m_keptFolder.get(), true, pathMark(place), old);
+        if (error)
+            remove();
+        return error;
     }
 
     void remove()
@@ -812,30 +875,55 @@ public:
     }
 
 private:
+    int keepIn(int folder, bool readable, const QByteArray& mark, const QByteArray& old)
+    {
+        m_folder = folder;
+        if (const int error = m_copy.make(m_folder))
+            return error;
+        if (const int error = writeAndSync(m_copy.fd.get(), old))
+            return error;
+        const QByteArray as = backupName(mark);
+        if (m_copy.name.isEmpty()) {
+            if (const int error = m_copy.link(as))
+                return error;
+        } else if (::renameat(m_folder, m_copy.name.constData(), m_folder, as.constData()) != 0) {
+            return errno;
+        }
+        m_copy.name.clear();
+        m_name = as;
+        // The copy's name on disk before the file is touched.
+        if ((readable ? ::fsync(m_folder) : ::syncfs(m_copy.fd.get())) != 0)
+            return errno;
+        return 0;
+    }
+
     Temporary m_copy;
+    Fd m_keptFolder;
     int m_folder = -1;
     QByteArray m_name;
 };
 
 // The old file itself is written: the old content first kept whole (Backup),
 // then the new content over the old, on disk, before the old length is cut.
-// Room is taken first, so that a full disk keeps the old content; if writing
-// fails all the same, the old content is put back, and where even that fails
-// the copy stays and the user is told where it is.
+// Without a whole copy it is not written at all: killed halfway, the file
+// would hold neither. Room is taken first, so that a full disk keeps the old
+// content; if writing fails all the same, the old content is put back, and
+// where even that fails the copy stays and the user is told where it is.
 ReplaceResult writeInPlace(const Place& place, int file, bool readable, const struct stat& status,
                            const QByteArray& bytes, bool appendOnly, const QString& kept)
 {
+    if (!readable)
+        return {Outcome::NoCopy, qt_error_string(EACCES), {}};
     QByteArray old;
     Backup backup;
-    if (readable) {
-        // Read through a handle of its own: a FUSE FAT file system loses what
-        // is written through the handle the file was read through.
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(file);
-        const Fd reader(::open(self.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-        if (const int error = readAll(reader ? reader.get() : file, old))
-            return failedWhileSaving(error);
-        backup.keep(place, old, appendOnly);
-    }
+    // Read through a handle of its own: a FUSE FAT file system loses what is
+    // written through the handle the file was read through.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(file);
+    const Fd reader(::open(self.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (const int error = readAll(reader ? reader.get() : file, old))
+        return failedWhileSaving(error);
+    if (const int error = backup.keep(place, old, appendOnly))
+        return {Outcome::NoCopy, qt_error_string(error), {}};
 #ifdef FALLOC_FL_KEEP_SIZE
     if (!bytes.isEmpty() && ::fallocate(file, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) != 0 && errno != EOPNOTSUPP
         && errno != ENOSYS)
@@ -847,7 +935,7 @@ ReplaceResult writeInPlace(const Place& place, int file, bool readable, const st
         error = errno;
     if (error != 0) {
         ReplaceResult result = failedWhileSaving(error);
-        if (!readable || !putBack(file, old))
+        if (!putBack(file, old))
             result.kept = backup.leave();
         return result;
     }
@@ -860,7 +948,7 @@ Step replaceExisting(const Place& place, const QByteArray& bytes)
         return done({Outcome::NotAFile, {}, {}});
     const int folder = place.folder.get();
     // Before the file's names are counted: a leftover may be one of them.
-    const QString kept = place.folderReadable ? keptPath(folder, tidy(folder, place.name)) : QString();
+    const QString kept = earlierCopy(place);
     // Without following a link or waiting on a pipe put there meanwhile.
     constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     bool readable = true;

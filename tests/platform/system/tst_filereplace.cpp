@@ -89,10 +89,14 @@ QStringList entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// The copies of old content a killed save left ("…~").
+// The copies of old content a killed save left ("…~") in the folder, by
+// their paths.
 QStringList copiesIn(const QString& folder)
 {
-    return QDir(folder).entryList({u".cennik-*~"_s}, QDir::Files | QDir::Hidden);
+    QStringList copies = QDir(folder).entryList({u".cennik-*~"_s}, QDir::Files | QDir::Hidden);
+    for (QString& copy : copies)
+        copy.prepend(folder + u'/');
+    return copies;
 }
 
 // What makes a file the file it is, but its content: owner, group, rights,
@@ -138,9 +142,12 @@ bool setAttributes(const QString& tool, const QStringList& arguments)
     return true;
 }
 
-int outcomeOf(const QString& path, const QByteArray& bytes)
+int outcomeOf(const QString& path, const QByteArray& bytes, QString* kept = nullptr)
 {
-    return int(platform::replaceFile(path, bytes).outcome);
+    const platform::ReplaceResult result = platform::replaceFile(path, bytes);
+    if (kept)
+        *kept = result.kept;
+    return int(result.outcome);
 }
 } // namespace
 
@@ -270,6 +277,11 @@ public:
         LeaseHeld,        // another program's lease, held past the wait
         WriteOnlyFolder,  // nobody's folder the user may only write (0333), saved by nobody
         NulInName,        // the user's own file, saved to its name with a NUL and more behind it
+        ColleagueFile,    // root's file all may write, in root's folder, saved by nobody: no copy beside it
+        WriteOnlyFile,    // the same, but nobody may only write it: no copy of it anywhere
+        ImmutableFolder,  // the user's own file in a folder that takes no new names (chattr +i)
+        ImmutableNoKept,  // the same, and the user's kept folder cannot be made
+        FullDisk,         // a second link, on a full disk: no copy beside it
     };
     Q_ENUM(Situation)
     // The calls an injection is on: all, or those on the file or the folder
@@ -306,13 +318,25 @@ private:
     QStringList m_unflag; // folders and files given chattr flags, taken off after each row
     QString m_helper;     // the save tests' second process, where another user may run it
     int m_row = 0;
+    QString m_state;      // the user's state folder for this test (XDG_STATE_HOME), where the kept folder is
+    QStringList m_remove; // files made to fill a disk, removed after each row
+
+    // The copies of old content in the user's kept folder, by their paths.
+    QStringList keptCopies() const
+    {
+        const QString kept = m_state + u"/cennik/kept"_s;
+        QStringList copies = QDir(kept).entryList({u".cennik-*~"_s}, QDir::Files | QDir::Hidden);
+        for (QString& copy : copies)
+            copy.prepend(kept + u'/');
+        return copies;
+    }
 
     // The second process: one save of newContent, under strace when inject is
     // given and as nobody when asked. Its outcome, or -1 when it was killed.
     int saveInHelper(const QString& path, const QString& inject, const QString& traced, bool byNobody, QString& kept,
-                     QString& log)
+                     QString& log, const QString& text = u"new quote"_s)
     {
-        QStringList command{m_helper, u"tell"_s, path, u"new quote"_s};
+        QStringList command{m_helper, u"tell"_s, path, text};
         if (byNobody)
             command = asNobody(command);
         const QString calls = m_disks.base() + u"/calls"_s;
@@ -355,8 +379,21 @@ private slots:
         QVERIFY(::chmod(QFile::encodeName(m_disks.base()).constData(), 0755) == 0);
     }
 
+    // Each test has a state folder of its own, the user's (root's) unless a
+    // row gives it to another.
+    void init()
+    {
+        static int tests = 0;
+        m_state = m_disks.base() + u"/state"_s + QString::number(++tests);
+        QVERIFY(QDir().mkpath(m_state));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(m_state));
+    }
+
     void cleanup()
     {
+        for (const QString& file : std::as_const(m_remove))
+            QFile::remove(file);
+        m_remove.clear();
         for (const QString& flagged : std::as_const(m_unflag))
             run(u"chattr"_s, {u"-a"_s, u"-i"_s, flagged});
         m_unflag.clear();
@@ -399,6 +436,16 @@ private slots:
             << Disk::Local << Situation::ImmutableFile << "" << Traced::All << int(Outcome::NotSupported) << Content::Old;
         QTest::newRow("local, a NUL in the name, which the system would end there")
             << Disk::Local << Situation::NulInName << "" << Traced::All << int(Outcome::BadName) << Content::Old;
+        QTest::newRow("local, a colleague's file in a folder the user may not change, killed before the old length is cut")
+            << Disk::Local << Situation::ColleagueFile << "ftruncate:signal=SIGKILL" << Traced::File << -1 << Content::Whole;
+        QTest::newRow("local, an immutable folder, killed before the old length is cut")
+            << Disk::Local << Situation::ImmutableFolder << "ftruncate:signal=SIGKILL" << Traced::File << -1 << Content::Whole;
+        QTest::newRow("tmpfs, second link, a full disk, killed before the old length is cut")
+            << Disk::Tmpfs << Situation::FullDisk << "ftruncate:signal=SIGKILL" << Traced::File << -1 << Content::Whole;
+        QTest::newRow("local, an immutable folder and no kept folder: not written")
+            << Disk::Local << Situation::ImmutableNoKept << "" << Traced::All << int(Outcome::NoCopy) << Content::Old;
+        QTest::newRow("local, a file the user may write but not read: not written in place")
+            << Disk::Local << Situation::WriteOnlyFile << "" << Traced::All << int(Outcome::NoCopy) << Content::Old;
         QTest::newRow("FAT, a new file")
             << Disk::Fat << Situation::NoFile << "" << Traced::All << int(Outcome::Written) << Content::New;
         QTest::newRow("exFAT, a new file")
@@ -429,8 +476,11 @@ private slots:
         if (root.isEmpty())
             QSKIP(qPrintable(why));
         const bool planted = situation == Situation::Planted1777 || situation == Situation::Planted1770;
-        const bool byNobody = situation == Situation::WriteOnlyFolder || situation == Situation::OwnFileNotRoot;
-        if (geteuid() != 0 && (planted || byNobody || situation == Situation::ImmutableFile || !inject.isEmpty()))
+        const bool byNobody = situation == Situation::WriteOnlyFolder || situation == Situation::OwnFileNotRoot
+            || situation == Situation::ColleagueFile || situation == Situation::WriteOnlyFile;
+        const bool flagged = situation == Situation::ImmutableFile || situation == Situation::ImmutableFolder
+            || situation == Situation::ImmutableNoKept || situation == Situation::AppendOnlyFolder;
+        if (geteuid() != 0 && (planted || byNobody || flagged || !inject.isEmpty()))
             QSKIP("another user, a file flag and strace's injection need the test to run as root");
 
         const QString folder = root + u"/row"_s + QString::number(++m_row);
@@ -438,7 +488,7 @@ private slots:
         const QByteArray folderName = QFile::encodeName(folder);
         const QString path = folder + u"/kosztorys.txt"_s;
         const QString link = folder + u"/kopia.txt"_s;
-        const bool secondLink = situation == Situation::SecondLink;
+        const bool secondLink = situation == Situation::SecondLink || situation == Situation::FullDisk;
         if (situation != Situation::NoFile && situation != Situation::WriteOnlyFolder)
             QVERIFY(writeBytes(path, planted ? QByteArray() : oldContent));
         // The name saved to: the file's, or one that only begins with it.
@@ -449,12 +499,14 @@ private slots:
             QCOMPARE(::chmod(folderName.constData(), situation == Situation::Planted1777 ? 01777 : 01770), 0);
         } else if (secondLink) {
             QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
-        } else if (situation == Situation::AppendOnlyFolder || situation == Situation::ImmutableFile) {
-            const bool immutable = situation == Situation::ImmutableFile;
-            const QString flagged = immutable ? path : folder;
-            if (const QString error = run(u"chattr"_s, {immutable ? u"+i"_s : u"+a"_s, flagged}); !error.isEmpty())
+        } else if (flagged) {
+            const bool immutable = situation != Situation::AppendOnlyFolder;
+            const QString what = situation == Situation::ImmutableFile ? path : folder;
+            if (const QString error = run(u"chattr"_s, {immutable ? u"+i"_s : u"+a"_s, what}); !error.isEmpty())
                 QSKIP(qPrintable(u"this file system keeps no such flag: "_s + error));
-            m_unflag << flagged;
+            m_unflag << what;
+            if (situation == Situation::ImmutableNoKept)
+                qputenv("XDG_STATE_HOME", "/dev/null/state");
         } else if (situation == Situation::LeaseGivenUp || situation == Situation::LeaseHeld) {
             givesUp = situation == Situation::LeaseGivenUp;
             leaseGivenUp = 0;
@@ -466,8 +518,20 @@ private slots:
         } else if (situation == Situation::WriteOnlyFolder) {
             QCOMPARE(::chown(folderName.constData(), nobody, nobody), 0);
             QCOMPARE(::chmod(folderName.constData(), 0333), 0);
+        } else if (situation == Situation::ColleagueFile || situation == Situation::WriteOnlyFile) {
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), situation == Situation::ColleagueFile ? 0666 : 0222),
+                     0);
+            QCOMPARE(::chown(QFile::encodeName(m_state).constData(), nobody, nobody), 0);
         } else if (situation == Situation::NulInName) {
             saved = path + QChar(u'\0') + u" oferta.txt"_s;
+        }
+        if (situation == Situation::FullDisk) {
+            const QString filler = root + u"/filler"_s;
+            m_remove << filler;
+            QFile fill(filler);
+            QVERIFY(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(4096, 'f');
+            while (fill.write(block) == block.size()) { }
         }
 
         int got = 0;
@@ -493,15 +557,19 @@ private slots:
         if (content == Content::Whole) {
             // Killed: either the file is whole, or its old content is whole
             // in a copy beside it, which the next save tells.
-            const QStringList copies = copiesIn(folder);
+            const QStringList copies = copiesIn(folder) + keptCopies();
             const bool whole = after == oldContent || after == newContent;
             QVERIFY2(whole || copies.size() == 1, qPrintable(u"torn, and no copy: "_s + QString::fromLatin1(after)));
-            const platform::ReplaceResult next = platform::replaceFile(path, "next quote\r\n");
-            QCOMPARE(int(next.outcome), int(Outcome::Written));
+            // Saved again by the same user.
+            QString nextKept;
+            QString log;
+            const int next = byNobody ? saveInHelper(path, {}, {}, true, nextKept, log, u"next quote"_s)
+                                      : outcomeOf(path, "next quote\r\n", &nextKept);
+            QCOMPARE(next, int(Outcome::Written));
             QCOMPARE(fileBytes(path), QByteArray("next quote\r\n"));
             if (!whole || !copies.isEmpty()) {
-                QCOMPARE(next.kept, folder + u'/' + copies.value(0));
-                QCOMPARE(fileBytes(next.kept), oldContent);
+                QCOMPARE(nextKept, copies.value(0));
+                QCOMPARE(fileBytes(nextKept), oldContent);
             }
         } else if (outcome == -1) {
             // Killed where only a new name was given: the next save finds no
@@ -514,6 +582,7 @@ private slots:
             QCOMPARE(::lstat(QFile::encodeName(path).constData(), &status), 0);
             QCOMPARE(int(status.st_nlink), 1);
         } else {
+            QCOMPARE(keptCopies(), QStringList());
             QCOMPARE(after, content == Content::Old ? oldContent : content == Content::New ? newContent : QByteArray());
         }
         if (secondLink)
@@ -734,6 +803,8 @@ private slots:
         }
         const QString before = identity(path);
 
+        if (clerkIsNobody) // the clerk's own state folder, where a copy goes that cannot go beside the file
+            QCOMPARE(::chown(QFile::encodeName(m_state).constData(), nobody, nobody), 0);
         int outcome = -1;
         {
             ActingAs clerk(clerkIsNobody ? nobody : geteuid(), clerkIsNobody ? nobody : getegid());
@@ -747,6 +818,7 @@ private slots:
         if (kind == u"hardlink"_s)
             QCOMPARE(fileBytes(other), newContent);
         QCOMPARE(entries(shared.dir.path()).size(), kind == u"hardlink"_s ? 2 : 1);
+        QCOMPARE(keptCopies(), QStringList());
     }
 
     // The new content is never readable by anyone the final file would not
