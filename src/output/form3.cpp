@@ -126,6 +126,22 @@ QString whereKept(platform::Language language, const WriteResult& result)
                       u"\nIts old content is kept in %1.", u"\nDer bisherige Inhalt ist in %1 aufbewahrt.")
         .arg(result.kept);
 }
+
+// What earlier saves of the file that were cut short left, told this once:
+// where it is, and what the clerk may do with it.
+QString earlierSaves(platform::Language language, const WriteResult& result)
+{
+    if (result.cutShort.isEmpty())
+        return {};
+    return inLanguage(language,
+                      u"Wcześniejszy zapis tego pliku został przerwany; to, co plik zawierał przed nim, jest "
+                      u"zachowane w:\n%1\nSprawdź tę kopię; potem można ją usunąć.",
+                      u"An earlier save of it was cut short; what the file held before that save is kept in:\n%1\n"
+                      u"Check it; once checked, it may be deleted.",
+                      u"Ein früheres Speichern dieser Datei wurde abgebrochen; was sie davor enthielt, ist "
+                      u"aufbewahrt in:\n%1\nBitte prüfen; danach kann die Kopie gelöscht werden.")
+        .arg(result.cutShort.join(u'\n'));
+}
 } // namespace
 
 Form3::Form3(Forms& forms)
@@ -210,6 +226,9 @@ void Form3::cmdzapisz_Click()
     const QStringList lines = estimateFileLines(*language, m_forms.form2().controls().Text12->text(),
                                                 m_forms.form4().controls().nazwiskoa->text());
     const WriteResult result = writeEstimateFile(path, lines);
+    // Earlier saves' copies are told with whatever this save's outcome is:
+    // they are not told again.
+    const QString earlier = earlierSaves(*language, result);
     if (result.outcome == WriteResult::Outcome::NotConfirmed) {
         // The new content is in the file: told so, and the window stays open
         // for saving again or elsewhere.
@@ -217,24 +236,23 @@ void Form3::cmdzapisz_Click()
                                           u"The file %1 was saved, but the disk did not confirm it:\n%2",
                                           u"Die Datei %1 wurde gespeichert, aber der Datenträger hat es nicht "
                                           u"bestätigt:\n%2")
-                                   .arg(path, result.reason));
+                                   .arg(path, result.reason)
+                               + (earlier.isEmpty() ? QString() : QLatin1Char('\n') + earlier));
         return;
     }
     if (result.outcome != WriteResult::Outcome::Written) {
-        notSaved(path, whyNotSaved(*language, result) + whereKept(*language, result));
+        notSaved(path,
+                 whyNotSaved(*language, result) + whereKept(*language, result)
+                     + (earlier.isEmpty() ? QString() : QLatin1Char('\n') + earlier));
         return;
     }
-    if (!result.kept.isEmpty()) {
+    if (!earlier.isEmpty()) {
         // An earlier save of this file was cut short while writing it where
         // it lies; what the file held before that is still kept aside.
-        m_forms.desktop().tell(inLanguage(*language,
-                                          u"Plik %1 został zapisany. Wcześniejszy zapis tego pliku został przerwany; "
-                                          u"treść sprzed niego jest zachowana w %2.",
-                                          u"The file %1 was saved. An earlier save of it was cut short; the content "
-                                          u"it had before is kept in %2.",
-                                          u"Die Datei %1 wurde gespeichert. Ein früheres Speichern wurde abgebrochen; "
-                                          u"der Inhalt von davor ist in %2 aufbewahrt.")
-                                   .arg(path, result.kept));
+        m_forms.desktop().tell(inLanguage(*language, u"Plik %1 został zapisany. ", u"The file %1 was saved. ",
+                                          u"Die Datei %1 wurde gespeichert. ")
+                                   .arg(path)
+                               + earlier);
     }
     hide();
     if (m_purpose == Purpose::SaveAndQuit)

@@ -569,7 +569,8 @@ private slots:
             << false << "old";
         QTest::newRow("an earlier save was cut short")
             << "killed earlier" << visit::english
-            << u"The file %1 was saved. An earlier save of it was cut short; the content it had before is kept in %2."_s
+            << u"The file %1 was saved. An earlier save of it was cut short; what the file held before that save is "
+               "kept in:\n%2\nCheck it; once checked, it may be deleted."_s
             << true << "new";
         // clang-format on
     }
@@ -650,6 +651,14 @@ private slots:
             QVERIFY2(saved.startsWith(savedHeading(platform::Language::English)), saved.constData());
         if (!kept.isEmpty())
             QCOMPARE(fileBytes(kept), old);
+        if (told) {
+            // Told once: the next save says nothing of it.
+            visit.desktop.told.clear();
+            visit.saveAs(folder.dir.path(), u"\\kosztorys"_s);
+            QCOMPARE(visit.desktop.told, QStringList());
+            QCOMPARE(visit.desktop.warned, QStringList());
+            QCOMPARE(copyIn(folder.dir.path()), kept);
+        }
     }
 
     // C: is the home folder; with HOME unset or empty, the one the system's

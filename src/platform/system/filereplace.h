@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 
 namespace platform {
@@ -24,10 +25,14 @@ struct ReplaceResult {
     };
     Outcome outcome = Outcome::Failed;
     QString reason; // the system's words when it failed
-    // Where the file's old content is kept whole: after a failure that could
-    // not put it back, or, with Written, after an earlier save of this file
-    // that was cut short. Empty when there is no such copy.
+    // Where the file's old content is kept whole after a failure of this save
+    // that could not put it back. Empty when there is no such copy.
     QString kept{};
+    // Where earlier saves of this file that were cut short while writing it
+    // where it lies left what it held before them: told this once, whatever
+    // this save's outcome, and never again; never one whose save had in fact
+    // completed, or not yet begun.
+    QStringList cutShort{};
 };
 
 // Gives the file at path the new content as an editor that can be trusted
@@ -51,7 +56,8 @@ struct ReplaceResult {
 // an editor keeps backups in the home folder); it is removed once the new
 // content is on disk. Without such a copy the file is not written (NoCopy). A write that fails puts the old content
 // back; where that fails too, or the program was killed, the copy stays and
-// the result (of this save or of the next one of that file) says where.
+// the result (of this save, or cutShort of the next one of that file) says
+// where.
 //
 // A link is followed, and an existing file written, as the system's
 // protections for shared folders (protected_symlinks, protected_regular at

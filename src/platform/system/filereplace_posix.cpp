@@ -1,6 +1,7 @@
 #include "filereplace.h"
 #include "homefolder.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QtEndian>
@@ -232,6 +233,22 @@ Place lookUp(const QByteArray& path)
     }
 }
 
+int readAll(int file, QByteArray& into)
+{
+    into.clear();
+    QByteArray block(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::pread(file, block.data(), size_t(block.size()), off_t(into.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return errno;
+        if (got == 0)
+            return 0;
+        into.append(block.constData(), got);
+    }
+}
+
 int writeAll(int fd, const char* data, qsizetype size)
 {
     for (qsizetype done = 0; done < size;) {
@@ -275,14 +292,30 @@ QByteArray nameMark(const QByteArray& name)
     return QByteArray::number(hash, 16).rightJustified(8, '0');
 }
 
+// A mark of content, so that the next save can tell whether a save killed
+// after it kept a copy had written all it meant to.
+QByteArray contentMark(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(16);
+}
+
 // The copy of a file's old content while the file is written where it lies:
-// the process, the mark of the file's name, a random part, and "~" as
-// editors end theirs.
-QByteArray backupName(const QByteArray& mark)
+// the process, the mark of the file, a random part, the mark of the new
+// content, and "~" as editors end theirs.
+QByteArray backupName(const QByteArray& mark, const QByteArray& newContent)
 {
     return temporaryPrefix + QByteArray::number(::getpid()) + '-' + mark + '-'
-        + QByteArray::number(QRandomGenerator::global()->generate(), 16) + '~';
+        + QByteArray::number(QRandomGenerator::global()->generate(), 16) + '-' + contentMark(newContent) + '~';
 }
+
+// The parts of a copy's name between the prefix and the "~".
+QList<QByteArray> copyParts(const QByteArray& name)
+{
+    return name.mid(prefixSize, name.size() - prefixSize - 1).split('-');
+}
+
+// A copy once told is renamed so: no save tells it again, nor removes it.
+const char toldPrefix[] = ".cennik-told-";
 
 bool hasEnded(pid_t process)
 {
@@ -311,10 +344,10 @@ bool isLeftover(const QByteArray& name, const struct stat& status)
 
 // Removes what saves of this user cut short left in the folder, also where a
 // leftover name became a second name of a file (a link made, and the program
-// killed before the temporary name was removed). A copy of the old content
-// of the file being saved (its mark given), left by a save killed while
-// writing it in place, is kept: its name is returned, to be told.
-QByteArray tidy(int folder, const QByteArray& mark)
+// killed before the temporary name was removed). The copies of the old
+// content of the file being saved (its mark given), left by saves killed
+// while writing it in place, are kept: their names are returned.
+QList<QByteArray> tidy(int folder, const QByteArray& mark)
 {
     const int copy = ::dup(folder);
     if (copy < 0)
@@ -324,21 +357,22 @@ QByteArray tidy(int folder, const QByteArray& mark)
         ::close(copy);
         return {};
     }
-    QByteArray kept;
+    QList<QByteArray> kept;
     while (const dirent* entry = ::readdir(entries)) {
         const QByteArray name(entry->d_name);
         struct stat status { };
         if (!name.startsWith(temporaryPrefix) || ::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0
             || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
             continue;
-        const QList<QByteArray> parts = name.mid(prefixSize, name.size() - prefixSize - 1).split('-');
+        const QList<QByteArray> parts = copyParts(name);
         bool isNumber = false;
-        const pid_t owner = parts.size() == 3 ? parts[0].toInt(&isNumber) : 0;
+        // The earlier versions' copies have no mark of the new content.
+        const pid_t owner = parts.size() == 3 || parts.size() == 4 ? parts[0].toInt(&isNumber) : 0;
         // A copy with this process's number is one a process of the same
         // number left, or one this process could not remove: saves here are
         // one at a time.
         if (name.endsWith('~') && isNumber && parts[1] == mark && (owner == ::getpid() || hasEnded(owner)))
-            kept = name;
+            kept << name;
         else if (isLeftover(name, status))
             ::unlinkat(folder, entry->d_name, 0);
     }
@@ -408,20 +442,74 @@ QByteArray pathMark(const Place& place)
     return nameMark(QFile::encodeName(keptPath(place.folder.get(), place.name)));
 }
 
-// Where an earlier save of this file, killed while writing it in place, left
-// a copy of its old content: beside it, or in the kept folder. Empty when
-// nowhere.
-QString earlierCopy(const Place& place)
-{
-    const int folder = place.folder.get();
-    if (const QByteArray beside = place.folderReadable ? tidy(folder, nameMark(place.name)) : QByteArray();
-        !beside.isEmpty())
-        return keptPath(folder, beside);
-    int error = 0;
-    if (const Fd kept = keptFolder(false, error); kept)
-        return keptPath(kept.get(), tidy(kept.get(), pathMark(place)));
-    return {};
-}
+// The copies of a file's old content that earlier saves of it, killed while
+// writing it in place, left beside it or in the kept folder. One the file
+// shows was not needed is removed unseen: the save that left it had written
+// all it meant to (the file holds that), or nothing yet (the file holds what
+// the copy does). The others are told once, when this save is done, and
+// renamed so that no later save tells them again.
+class EarlierCopies {
+public:
+    explicit EarlierCopies(const Place& place)
+    {
+        const int folder = place.folder.get();
+        if (place.folderReadable)
+            consider(place, folder, tidy(folder, nameMark(place.name)));
+        int error = 0;
+        m_keptFolder = keptFolder(false, error);
+        if (m_keptFolder)
+            consider(place, m_keptFolder.get(), tidy(m_keptFolder.get(), pathMark(place)));
+    }
+
+    // Where each is, now told.
+    QStringList tell()
+    {
+        QStringList told;
+        for (auto& [folder, name] : m_copies) {
+            const QByteArray as = toldPrefix + name.mid(name.indexOf('-', prefixSize) + 1);
+            if (::renameat(folder, name.constData(), folder, as.constData()) == 0)
+                name = as;
+            told << keptPath(folder, name);
+        }
+        m_copies.clear();
+        return told;
+    }
+
+private:
+    void consider(const Place& place, int folder, const QList<QByteArray>& names)
+    {
+        for (const QByteArray& name : names) {
+            if (place.exists && notNeeded(place, folder, name))
+                ::unlinkat(folder, name.constData(), 0);
+            else
+                m_copies.emplace_back(folder, name);
+        }
+    }
+
+    bool notNeeded(const Place& place, int folder, const QByteArray& name)
+    {
+        if (!m_readFile) {
+            m_readFile = true;
+            const Fd file(::openat(place.folder.get(), place.name.constData(),
+                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+            m_fileRead = file && readAll(file.get(), m_file) == 0;
+        }
+        if (!m_fileRead)
+            return false;
+        const QList<QByteArray> parts = copyParts(name);
+        if (parts.size() == 4 && parts[3] == contentMark(m_file))
+            return true;
+        const Fd copy(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        QByteArray old;
+        return copy && readAll(copy.get(), old) == 0 && old == m_file;
+    }
+
+    Fd m_keptFolder;
+    std::vector<std::pair<int, QByteArray>> m_copies;
+    bool m_readFile = false;
+    bool m_fileRead = false;
+    QByteArray m_file;
+};
 
 // A folder that only takes new names (chattr +a): nothing made in it can be
 // removed or renamed again.
@@ -718,11 +806,11 @@ Step done(ReplaceResult result)
 // could lose the new name; where the folder cannot be read (a write-only
 // drop folder), and so not synced by itself, the whole file system the file
 // is on is. A failure now is told as such, not as a save that did not happen.
-ReplaceResult confirmed(const Place& place, int file, const QString& kept)
+ReplaceResult confirmed(const Place& place, int file)
 {
     if ((place.folderReadable ? ::fsync(place.folder.get()) : ::syncfs(file)) != 0)
-        return {Outcome::NotConfirmed, qt_error_string(errno), kept};
-    return {Outcome::Written, {}, kept};
+        return {Outcome::NotConfirmed, qt_error_string(errno), {}};
+    return {Outcome::Written, {}, {}};
 }
 
 // Where the file system has neither links nor a rename that never replaces
@@ -730,7 +818,7 @@ ReplaceResult confirmed(const Place& place, int file, const QString& kept)
 // unnamed files, a new file is made under its own name, exclusively, so that
 // nothing another program made meanwhile is replaced. It has no old content
 // to lose; a save that fails removes what it made.
-Step createExclusively(const Place& place, const QByteArray& bytes, const QString& kept)
+Step createExclusively(const Place& place, const QByteArray& bytes)
 {
     const int folder = place.folder.get();
     Fd file(::openat(folder, place.name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -746,18 +834,17 @@ Step createExclusively(const Place& place, const QByteArray& bytes, const QStrin
         return done(failedWhileSaving(error));
     }
     giveNewFileItsRights(file.get(), folder);
-    return done(confirmed(place, file.get(), kept));
+    return done(confirmed(place, file.get()));
 }
 
 Step makeNew(const Place& place, const QByteArray& bytes)
 {
     const int folder = place.folder.get();
-    const QString kept = earlierCopy(place);
     const bool appendOnly = isAppendOnly(place);
     Temporary temporary;
     if (const int error = temporary.make(folder, !appendOnly)) {
         if (appendOnly && error == EOPNOTSUPP)
-            return createExclusively(place, bytes, kept);
+            return createExclusively(place, bytes);
         return done(failedWhileSaving(error));
     }
     if (const int error = writeAndSync(temporary.fd.get(), bytes))
@@ -769,9 +856,9 @@ Step makeNew(const Place& place, const QByteArray& bytes)
         if (!hasNoLinks(error))
             return done(failedWhileSaving(error));
         temporary.discard();
-        return createExclusively(place, bytes, kept);
+        return createExclusively(place, bytes);
     }
-    return done(confirmed(place, temporary.fd.get(), kept));
+    return done(confirmed(place, temporary.fd.get()));
 }
 
 // The usual way: the new content in a file of its own, which then takes the
@@ -779,7 +866,7 @@ Step makeNew(const Place& place, const QByteArray& bytes)
 // has the only name (no hard links), gets all the old one had, and the folder
 // may be changed and synced, and gives names back (not append-only).
 Step replaceByRename(const Place& place, int old, const struct stat& oldStatus, const QByteArray& bytes,
-                     bool appendOnly, const QString& kept)
+                     bool appendOnly)
 {
     if (oldStatus.st_nlink != 1 || !place.folderReadable || appendOnly)
         return {Step::InPlace, {}};
@@ -799,23 +886,7 @@ Step replaceByRename(const Place& place, int old, const struct stat& oldStatus, 
         // A sticky folder lets only the file's or the folder's owner replace it.
         return error == EACCES || error == EPERM ? Step{Step::InPlace, {}} : done(failedWhileSaving(error));
     }
-    return done(confirmed(place, temporary.fd.get(), kept));
-}
-
-int readAll(int file, QByteArray& into)
-{
-    into.clear();
-    QByteArray block(64 * 1024, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t got = ::pread(file, block.data(), size_t(block.size()), off_t(into.size()));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return errno;
-        if (got == 0)
-            return 0;
-        into.append(block.constData(), got);
-    }
+    return done(confirmed(place, temporary.fd.get()));
 }
 
 // The file holds its old content again, on disk.
@@ -843,16 +914,17 @@ public:
     ~Backup() { remove(); }
 
     // 0 once the copy is named and on disk, else why none could be made.
-    int keep(const Place& place, const QByteArray& old, bool appendOnly)
+    int keep(const Place& place, const QByteArray& old, const QByteArray& bytes, bool appendOnly)
     {
-        if (!appendOnly && keepIn(place.folder.get(), place.folderReadable, nameMark(place.name), old) == 0)
+        if (!appendOnly
+            && keepIn(place.folder.get(), place.folderReadable, backupName(nameMark(place.name), bytes), old) == 0)
             return 0;
         remove();
         int error = 0;
         m_keptFolder = keptFolder(true, error);
         if (!m_keptFolder)
             return error;
-        error = keepIn(m_keptFolder.get(), true, pathMark(place), old);
+        error = keepIn(m_keptFolder.get(), true, backupName(pathMark(place), bytes), old);
         if (error)
             remove();
         return error;
@@ -875,14 +947,13 @@ public:
     }
 
 private:
-    int keepIn(int folder, bool readable, const QByteArray& mark, const QByteArray& old)
+    int keepIn(int folder, bool readable, const QByteArray& as, const QByteArray& old)
     {
         m_folder = folder;
         if (const int error = m_copy.make(m_folder))
             return error;
         if (const int error = writeAndSync(m_copy.fd.get(), old))
             return error;
-        const QByteArray as = backupName(mark);
         if (m_copy.name.isEmpty()) {
             if (const int error = m_copy.link(as))
                 return error;
@@ -910,7 +981,7 @@ private:
 // content; if writing fails all the same, the old content is put back, and
 // where even that fails the copy stays and the user is told where it is.
 ReplaceResult writeInPlace(const Place& place, int file, bool readable, const struct stat& status,
-                           const QByteArray& bytes, bool appendOnly, const QString& kept)
+                           const QByteArray& bytes, bool appendOnly)
 {
     if (!readable)
         return {Outcome::NoCopy, qt_error_string(EACCES), {}};
@@ -922,7 +993,7 @@ ReplaceResult writeInPlace(const Place& place, int file, bool readable, const st
     const Fd reader(::open(self.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (const int error = readAll(reader ? reader.get() : file, old))
         return failedWhileSaving(error);
-    if (const int error = backup.keep(place, old, appendOnly))
+    if (const int error = backup.keep(place, old, bytes, appendOnly))
         return {Outcome::NoCopy, qt_error_string(error), {}};
 #ifdef FALLOC_FL_KEEP_SIZE
     if (!bytes.isEmpty() && ::fallocate(file, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) != 0 && errno != EOPNOTSUPP
@@ -939,7 +1010,7 @@ ReplaceResult writeInPlace(const Place& place, int file, bool readable, const st
             result.kept = backup.leave();
         return result;
     }
-    return {Outcome::Written, {}, kept};
+    return {Outcome::Written, {}, {}};
 }
 
 Step replaceExisting(const Place& place, const QByteArray& bytes)
@@ -947,8 +1018,6 @@ Step replaceExisting(const Place& place, const QByteArray& bytes)
     if (!S_ISREG(place.file.st_mode))
         return done({Outcome::NotAFile, {}, {}});
     const int folder = place.folder.get();
-    // Before the file's names are counted: a leftover may be one of them.
-    const QString kept = earlierCopy(place);
     // Without following a link or waiting on a pipe put there meanwhile.
     constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     bool readable = true;
@@ -966,9 +1035,9 @@ Step replaceExisting(const Place& place, const QByteArray& bytes)
     if (status.st_ino != place.file.st_ino || status.st_dev != place.file.st_dev)
         return {Step::Again, {}};
     const bool appendOnly = isAppendOnly(place);
-    if (Step step = replaceByRename(place, file.get(), status, bytes, appendOnly, kept); step.kind != Step::InPlace)
+    if (Step step = replaceByRename(place, file.get(), status, bytes, appendOnly); step.kind != Step::InPlace)
         return step;
-    return done(writeInPlace(place, file.get(), readable, status, bytes, appendOnly, kept));
+    return done(writeInPlace(place, file.get(), readable, status, bytes, appendOnly));
 }
 
 } // namespace
@@ -988,9 +1057,13 @@ ReplaceResult replaceFile(const QString& path, const QByteArray& bytes)
             // A folder that was there on the first look and is gone now.
             return tries > 0 ? failedWhileSaving(place.error) : failed(place.error);
         }
-        const Step step = place.exists ? replaceExisting(place, bytes) : makeNew(place, bytes);
-        if (step.kind == Step::Done)
+        // Before the file's names are counted: a leftover may be one of them.
+        EarlierCopies earlier(place);
+        Step step = place.exists ? replaceExisting(place, bytes) : makeNew(place, bytes);
+        if (step.kind == Step::Done) {
+            step.result.cutShort = earlier.tell();
             return step.result;
+        }
     }
     return {Outcome::Busy, qt_error_string(EAGAIN), {}};
 }

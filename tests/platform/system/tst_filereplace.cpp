@@ -142,11 +142,13 @@ bool setAttributes(const QString& tool, const QStringList& arguments)
     return true;
 }
 
-int outcomeOf(const QString& path, const QByteArray& bytes, QString* kept = nullptr)
+int outcomeOf(const QString& path, const QByteArray& bytes, QString* kept = nullptr, QStringList* cutShort = nullptr)
 {
     const platform::ReplaceResult result = platform::replaceFile(path, bytes);
     if (kept)
         *kept = result.kept;
+    if (cutShort)
+        *cutShort = result.cutShort;
     return int(result.outcome);
 }
 } // namespace
@@ -334,7 +336,7 @@ private:
     // The second process: one save of newContent, under strace when inject is
     // given and as nobody when asked. Its outcome, or -1 when it was killed.
     int saveInHelper(const QString& path, const QString& inject, const QString& traced, bool byNobody, QString& kept,
-                     QString& log, const QString& text = u"new quote"_s)
+                     QString& log, const QString& text = u"new quote"_s, QStringList* cutShort = nullptr)
     {
         QStringList command{m_helper, u"tell"_s, path, text};
         if (byNobody)
@@ -356,10 +358,15 @@ private:
         helper.waitForFinished(60000);
         log = QString::fromLocal8Bit(fileBytes(calls));
         QFile::remove(calls);
-        const QList<QByteArray> told = helper.readAllStandardOutput().split('\t');
-        if (told.size() != 2)
+        const QList<QByteArray> told = helper.readAllStandardOutput().chopped(1).split('\t');
+        if (told.size() < 2)
             return -1;
-        kept = QString::fromLocal8Bit(told[1].trimmed());
+        kept = QString::fromLocal8Bit(told[1]);
+        if (cutShort) {
+            cutShort->clear();
+            for (const QByteArray& copy : told.mid(2))
+                *cutShort << QString::fromLocal8Bit(copy);
+        }
         return told[0].toInt();
     }
 
@@ -434,6 +441,8 @@ private slots:
             << Disk::Local << Situation::OwnFile << "renameat,renameat2:error=ENOENT" << Traced::All << int(Outcome::FolderChanged) << Content::Old;
         QTest::newRow("local, an immutable file")
             << Disk::Local << Situation::ImmutableFile << "" << Traced::All << int(Outcome::NotSupported) << Content::Old;
+        QTest::newRow("local, second link, killed as the copy of the old content is removed")
+            << Disk::Local << Situation::SecondLink << "unlinkat:signal=SIGKILL" << Traced::Folder << -1 << Content::Whole;
         QTest::newRow("local, a NUL in the name, which the system would end there")
             << Disk::Local << Situation::NulInName << "" << Traced::All << int(Outcome::BadName) << Content::Old;
         QTest::newRow("local, a colleague's file in a folder the user may not change, killed before the old length is cut")
@@ -560,17 +569,28 @@ private slots:
             const QStringList copies = copiesIn(folder) + keptCopies();
             const bool whole = after == oldContent || after == newContent;
             QVERIFY2(whole || copies.size() == 1, qPrintable(u"torn, and no copy: "_s + QString::fromLatin1(after)));
-            // Saved again by the same user.
-            QString nextKept;
-            QString log;
-            const int next = byNobody ? saveInHelper(path, {}, {}, true, nextKept, log, u"next quote"_s)
-                                      : outcomeOf(path, "next quote\r\n", &nextKept);
-            QCOMPARE(next, int(Outcome::Written));
-            QCOMPARE(fileBytes(path), QByteArray("next quote\r\n"));
-            if (!whole || !copies.isEmpty()) {
-                QCOMPARE(nextKept, copies.value(0));
-                QCOMPARE(fileBytes(nextKept), oldContent);
+            // Saved again, twice, by the same user: the copy is told once,
+            // and only where the file is torn.
+            QStringList told;
+            for (int save = 0; save < 2; ++save) {
+                QString nextKept;
+                QStringList cutShort;
+                QString log;
+                const int next = byNobody ? saveInHelper(path, {}, {}, true, nextKept, log, u"next quote"_s, &cutShort)
+                                          : outcomeOf(path, "next quote\r\n", &nextKept, &cutShort);
+                QCOMPARE(next, int(Outcome::Written));
+                QCOMPARE(nextKept, QString());
+                if (save == 0)
+                    told = cutShort;
+                else
+                    QCOMPARE(cutShort, QStringList());
             }
+            QCOMPARE(fileBytes(path), QByteArray("next quote\r\n"));
+            QCOMPARE(told.size(), whole ? 0 : 1);
+            for (const QString& copy : std::as_const(told))
+                QCOMPARE(fileBytes(copy), oldContent);
+            // A copy not needed is gone; one told stays, for the clerk.
+            QCOMPARE(copiesIn(folder) + keptCopies(), told);
         } else if (outcome == -1) {
             // Killed where only a new name was given: the next save finds no
             // hidden second name of the file, and replaces it.
@@ -659,6 +679,45 @@ private slots:
         QCOMPARE(outcomeOf(path, newContent), int(Outcome::Written));
         QVERIFY(QFileInfo(path).isSymLink());
         QCOMPARE(fileBytes(file), newContent);
+    }
+
+    // Two saves cut short one after the other leave two copies: the next
+    // save names both, each holding what the file held before its save, and
+    // no save after it names them again.
+    void everyCopyLeftIsToldOnce()
+    {
+        if (geteuid() != 0)
+            QSKIP("strace's injection needs the test to run as root");
+        SharedFolder folder(0755);
+        QVERIFY(folder.ok);
+        const QString path = folder.filePath(u"kosztorys.txt"_s);
+        QVERIFY(writeBytes(path, oldContent));
+        // A second name: the file is written where it lies.
+        QCOMPARE(
+            ::link(QFile::encodeName(path).constData(), QFile::encodeName(folder.filePath(u"kopia.txt"_s)).constData()),
+            0);
+        QList<QByteArray> before;
+        for (const QString& text : {u"first cut"_s, u"second cut"_s}) {
+            before << fileBytes(path);
+            QString kept;
+            QString log;
+            QCOMPARE(saveInHelper(path, u"ftruncate:signal=SIGKILL"_s, path, false, kept, log, text), -1);
+        }
+        QCOMPARE(copiesIn(folder.dir.path()).size(), 2);
+
+        QString kept;
+        QStringList told;
+        QCOMPARE(outcomeOf(path, newContent, &kept, &told), int(Outcome::Written));
+        QList<QByteArray> held;
+        for (const QString& copy : std::as_const(told))
+            held << fileBytes(copy);
+        std::sort(held.begin(), held.end());
+        std::sort(before.begin(), before.end());
+        QCOMPARE(held, before);
+        QStringList again;
+        QCOMPARE(outcomeOf(path, newContent, &kept, &again), int(Outcome::Written));
+        QCOMPARE(again, QStringList());
+        QCOMPARE(fileBytes(path), newContent);
     }
 
     // Every legal name saves, and saves again over itself, still replacing the
