@@ -68,11 +68,18 @@ struct ReplaceResult {
 // but for the instant between naming it and putting it in place: a later save
 // in that folder removes it, also where it became a second name of the file.
 // In a folder that only takes new names (append-only) no hidden name is made.
+// Saves of the same file written where it lies take turns, across instances
+// of the program (a lock on the file, waited for up to setLockWait()).
 ReplaceResult replaceFile(const QString& path, const QByteArray& bytes);
 
 // How long an open waits for another program's lease on the file (as a file
 // server holds one for its client) to be given up; 5 seconds unless a test
 // shortens it.
 void setLeaseWait(std::chrono::milliseconds wait);
+
+// How long a save that writes a file where it lies waits for another
+// instance of the program writing the same file (Busy after it); 5 seconds
+// unless a test shortens it.
+void setLockWait(std::chrono::milliseconds wait);
 
 } // namespace platform

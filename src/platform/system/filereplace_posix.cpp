@@ -61,6 +61,7 @@ ReplaceResult failedWhileSaving(int error)
 }
 
 std::atomic<std::chrono::milliseconds::rep> leaseWaitMs{5000};
+std::atomic<std::chrono::milliseconds::rep> lockWaitMs{5000};
 
 // A file descriptor that closes itself.
 class Fd {
@@ -648,6 +649,30 @@ Fd openWaitingForLease(int folder, const QByteArray& name, int flags, int& error
     }
 }
 
+// Other instances of the program writing the same file where it lies take
+// turns, or two counters saving at once would leave a mix of both: a write
+// lock on the whole file, held by the open file (an open file description
+// lock, which the system lets go when the file is closed, however the
+// program ends), waited for up to setLockWait(). 0 once held, or where the
+// file system keeps no locks; EAGAIN when the wait is over.
+int lockAgainstOtherSavers(int file)
+{
+    struct flock lock { };
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET; // from the start, with no length: the whole file
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockWaitMs.load());
+    for (;;) {
+        if (::fcntl(file, F_OFD_SETLK, &lock) == 0)
+            return 0;
+        if (errno != EAGAIN && errno != EACCES)
+            return 0;
+        if (std::chrono::steady_clock::now() >= until)
+            return EAGAIN;
+        const timespec pause{0, 10 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
 mode_t currentUmask()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -1037,6 +1062,14 @@ Step replaceExisting(const Place& place, const QByteArray& bytes)
     const bool appendOnly = isAppendOnly(place);
     if (Step step = replaceByRename(place, file.get(), status, bytes, appendOnly); step.kind != Step::InPlace)
         return step;
+    if (lockAgainstOtherSavers(file.get()) != 0)
+        return done({Outcome::Busy, qt_error_string(EAGAIN), {}});
+    // Another saver had the file meanwhile, and may have put another in its
+    // place.
+    struct stat named { };
+    if (::fstatat(folder, place.name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_ino != status.st_ino
+        || named.st_dev != status.st_dev || ::fstat(file.get(), &status) != 0)
+        return {Step::Again, {}};
     return done(writeInPlace(place, file.get(), readable, status, bytes, appendOnly));
 }
 
@@ -1071,6 +1104,11 @@ ReplaceResult replaceFile(const QString& path, const QByteArray& bytes)
 void setLeaseWait(std::chrono::milliseconds wait)
 {
     leaseWaitMs.store(wait.count());
+}
+
+void setLockWait(std::chrono::milliseconds wait)
+{
+    lockWaitMs.store(wait.count());
 }
 
 } // namespace platform

@@ -284,6 +284,7 @@ public:
         ImmutableFolder,  // the user's own file in a folder that takes no new names (chattr +i)
         ImmutableNoKept,  // the same, and the user's kept folder cannot be made
         FullDisk,         // a second link, on a full disk: no copy beside it
+        SaverHoldsLock,   // a second link, and another instance of the program writing it there
     };
     Q_ENUM(Situation)
     // The calls an injection is on: all, or those on the file or the folder
@@ -322,6 +323,7 @@ private:
     int m_row = 0;
     QString m_state;      // the user's state folder for this test (XDG_STATE_HOME), where the kept folder is
     QStringList m_remove; // files made to fill a disk, removed after each row
+    int m_lockFd = -1;    // the file as another saver holds it locked
 
     // The copies of old content in the user's kept folder, by their paths.
     QStringList keptCopies() const
@@ -401,6 +403,10 @@ private slots:
         for (const QString& file : std::as_const(m_remove))
             QFile::remove(file);
         m_remove.clear();
+        if (m_lockFd >= 0)
+            ::close(m_lockFd);
+        m_lockFd = -1;
+        platform::setLockWait(std::chrono::seconds(5));
         for (const QString& flagged : std::as_const(m_unflag))
             run(u"chattr"_s, {u"-a"_s, u"-i"_s, flagged});
         m_unflag.clear();
@@ -455,6 +461,8 @@ private slots:
             << Disk::Local << Situation::ImmutableNoKept << "" << Traced::All << int(Outcome::NoCopy) << Content::Old;
         QTest::newRow("local, a file the user may write but not read: not written in place")
             << Disk::Local << Situation::WriteOnlyFile << "" << Traced::All << int(Outcome::NoCopy) << Content::Old;
+        QTest::newRow("local, second link, another instance of the program writing it there")
+            << Disk::Local << Situation::SaverHoldsLock << "" << Traced::All << int(Outcome::Busy) << Content::Old;
         QTest::newRow("FAT, a new file")
             << Disk::Fat << Situation::NoFile << "" << Traced::All << int(Outcome::Written) << Content::New;
         QTest::newRow("exFAT, a new file")
@@ -497,7 +505,8 @@ private slots:
         const QByteArray folderName = QFile::encodeName(folder);
         const QString path = folder + u"/kosztorys.txt"_s;
         const QString link = folder + u"/kopia.txt"_s;
-        const bool secondLink = situation == Situation::SecondLink || situation == Situation::FullDisk;
+        const bool secondLink = situation == Situation::SecondLink || situation == Situation::FullDisk
+            || situation == Situation::SaverHoldsLock;
         if (situation != Situation::NoFile && situation != Situation::WriteOnlyFolder)
             QVERIFY(writeBytes(path, planted ? QByteArray() : oldContent));
         // The name saved to: the file's, or one that only begins with it.
@@ -533,6 +542,17 @@ private slots:
             QCOMPARE(::chown(QFile::encodeName(m_state).constData(), nobody, nobody), 0);
         } else if (situation == Situation::NulInName) {
             saved = path + QChar(u'\0') + u" oferta.txt"_s;
+        }
+        if (situation == Situation::SaverHoldsLock) {
+            // As another instance holds it while it writes the file: an open
+            // file's lock, which this process's own save must respect too.
+            m_lockFd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+            struct flock lock { };
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            QCOMPARE(::fcntl(m_lockFd, F_OFD_SETLK, &lock), 0);
+            // Held past the wait: the wait is made nothing, not waited out.
+            platform::setLockWait(std::chrono::milliseconds(0));
         }
         if (situation == Situation::FullDisk) {
             const QString filler = root + u"/filler"_s;
@@ -679,6 +699,36 @@ private slots:
         QCOMPARE(outcomeOf(path, newContent), int(Outcome::Written));
         QVERIFY(QFileInfo(path).isSymLink());
         QCOMPARE(fileBytes(file), newContent);
+    }
+
+    // Two counters saving the same file written where it lies at the same
+    // moment take turns: the file ends as one estimate or the other, never a
+    // mix, and both are told it was saved.
+    void twoInstancesSavingAtOnceTakeTurns()
+    {
+        SharedFolder folder(0755);
+        QVERIFY(folder.ok);
+        const QString path = folder.filePath(u"kosztorys.txt"_s);
+        QVERIFY(writeBytes(path, oldContent));
+        // A second name: the file is written where it lies.
+        QCOMPARE(
+            ::link(QFile::encodeName(path).constData(), QFile::encodeName(folder.filePath(u"kopia.txt"_s)).constData()),
+            0);
+        const QString first(300, u'a');
+        const QString second(100, u'b');
+        const QSet<QByteArray> whole{first.toLatin1() + "\r\n", second.toLatin1() + "\r\n"};
+        int torn = 0;
+        for (int round = 0; round < 40; ++round) {
+            QProcess one;
+            QProcess other;
+            one.start(QStringLiteral(SAVEHELPER), {u"once"_s, path, first});
+            other.start(QStringLiteral(SAVEHELPER), {u"once"_s, path, second});
+            QVERIFY(one.waitForFinished(30000) && other.waitForFinished(30000));
+            QCOMPARE(one.exitCode(), 0);
+            QCOMPARE(other.exitCode(), 0);
+            torn += whole.contains(fileBytes(path)) ? 0 : 1;
+        }
+        QCOMPARE(torn, 0);
     }
 
     // Two saves cut short one after the other leave two copies: the next
