@@ -78,6 +78,7 @@ QString whyNotSaved(platform::Language language, const WriteResult& result)
                           u": ? * \" < > | wählen.");
     case Outcome::Written:
     case Outcome::NotConfirmed:
+    case Outcome::MaybeNotSaved:
     case Outcome::Failed:
         break;
     }
@@ -238,6 +239,25 @@ void Form3::cmdzapisz_Click()
                                           u"bestätigt:\n%2")
                                    .arg(path, result.reason)
                                + (earlier.isEmpty() ? QString() : QLatin1Char('\n') + earlier));
+        return;
+    }
+    if (result.outcome == WriteResult::Outcome::MaybeNotSaved) {
+        // The disk failed as the file was put in place, and the file does not
+        // show the new content: the clerk is told what to check.
+        m_forms.desktop().warn(
+            inLanguage(*language,
+                       u"Plik %1 mógł nie zostać zapisany: dysk zgłosił błąd (%2), a plik nie pokazuje nowej treści. "
+                       u"Sprawdź, czy dysk jest nadal podłączony, otwórz plik i zobacz, czy zawiera nowy kosztorys; "
+                       u"jeśli nie, zapisz jeszcze raz.",
+                       u"The file %1 may not have been saved: the disk reported an error (%2), and the file does not "
+                       u"show the new content. Check that the disk is still attached, open the file and see whether "
+                       u"it holds the new estimate; if not, save again.",
+                       u"Die Datei %1 wurde möglicherweise nicht gespeichert: der Datenträger meldete einen Fehler "
+                       u"(%2), und die Datei zeigt den neuen Inhalt nicht. Bitte prüfen, ob der Datenträger noch "
+                       u"angeschlossen ist, die Datei öffnen und nachsehen, ob sie den neuen Kostenvoranschlag "
+                       u"enthält; wenn nicht, noch einmal speichern.")
+                .arg(path, result.reason)
+            + (earlier.isEmpty() ? QString() : QLatin1Char('\n') + earlier));
         return;
     }
     if (result.outcome != WriteResult::Outcome::Written) {

@@ -557,6 +557,12 @@ private slots:
         QTest::newRow("saved, but the disk did not confirm it")
             << "folder sync fails" << visit::english
             << u"The file %1 was saved, but the disk did not confirm it:\nInput/output error"_s << false << "new";
+        QTest::newRow("the disk failed at the rename")
+            << "disk fails at the rename" << visit::polish
+            << u"Plik %1 mógł nie zostać zapisany: dysk zgłosił błąd (Input/output error), a plik nie pokazuje nowej "
+               "treści. Sprawdź, czy dysk jest nadal podłączony, otwórz plik i zobacz, czy zawiera nowy kosztorys; "
+               "jeśli nie, zapisz jeszcze raz."_s
+            << false << "old";
         QTest::newRow("the old content could not be put back")
             << "put back fails" << visit::german
             << u"Die Datei %1 konnte nicht gespeichert werden:\nInput/output error\nDer bisherige Inhalt ist in %2 aufbewahrt."_s
@@ -618,6 +624,10 @@ private slots:
             std::optional<Injected> injected;
             if (situation == u"name taken away"_s)
                 injected.emplace(u"renameat,renameat2:error=ENOENT"_s, folder.dir.path());
+            else if (situation == u"disk fails at the rename"_s)
+                // The temporary name cannot be removed either, as from a
+                // stick pulled.
+                injected.emplace(u"renameat,renameat2,unlinkat:error=EIO"_s, folder.dir.path());
             else if (situation == u"folder sync fails"_s)
                 injected.emplace(u"fsync:error=EIO"_s, folder.dir.path());
             else if (situation == u"put back fails"_s)
@@ -651,6 +661,14 @@ private slots:
             QVERIFY2(saved.startsWith(savedHeading(platform::Language::English)), saved.constData());
         if (!kept.isEmpty())
             QCOMPARE(fileBytes(kept), old);
+        if (situation == u"disk fails at the rename"_s) {
+            // What the failed save could not remove goes at the next save in
+            // that folder, by the same program.
+            visit.desktop.warned.clear();
+            visit.fillAndSave(folder.dir.path(), u"\\kosztorys"_s);
+            QCOMPARE(visit.desktop.warned, QStringList());
+            QCOMPARE(QDir(folder.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"kosztorys.txt"_s});
+        }
         if (told) {
             // Told once: the next save says nothing of it.
             visit.desktop.told.clear();

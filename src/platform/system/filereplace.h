@@ -15,6 +15,8 @@ struct ReplaceResult {
         FileRefused,   // another user's file in a shared folder: not written into
         DanglingLink,  // a link to nothing: no file is made where it points
         NotConfirmed,  // the new content is in place, but the disk did not confirm it keeps it
+        MaybeNotSaved, // the disk failed as the new content was put in place, and the file, read
+                       // back, does not hold it: it may not have been saved
         NotSupported,  // the file system (a stick's, say) does not allow what the save needs
         FolderChanged, // the folder, or a name the save made in it, changed while saving
         Busy,          // the file kept changing, or another program held it, for too long

@@ -324,7 +324,7 @@ bool hasEnded(pid_t process)
 }
 
 // Whether a temporary name in the folder is a leftover: one of a process
-// that no longer runs, or one of the earlier versions' (".cennik-" and eight
+// that no longer runs or of this one, or one of the earlier versions' (".cennik-" and eight
 // hex digits, with no process in it) untouched for ten minutes, when saves
 // take milliseconds. Copies of old content ("~") are never leftovers.
 bool isLeftover(const QByteArray& name, const struct stat& status)
@@ -340,7 +340,10 @@ bool isLeftover(const QByteArray& name, const struct stat& status)
     }
     bool isNumber = false;
     const pid_t owner = parts.size() == 2 ? parts[0].toInt(&isNumber) : 0;
-    return isNumber && hasEnded(owner);
+    // One with this process's number is one a process of the same number
+    // left, or one a save of this process could not remove (the disk failed
+    // under it): saves here are one at a time.
+    return isNumber && (owner == ::getpid() || hasEnded(owner));
 }
 
 // Removes what saves of this user cut short left in the folder, also where a
@@ -827,14 +830,28 @@ Step done(ReplaceResult result)
     return {Step::Done, std::move(result)};
 }
 
+// The disk failed at or after the new content was to take the name (a stick
+// pulled): what the name holds now tells whether it was saved. The new
+// content: saved, but not confirmed; anything else, or nothing readable: it
+// may not have been.
+ReplaceResult toldByReadingBack(const Place& place, const QByteArray& bytes, int error)
+{
+    const Fd file(::openat(place.folder.get(), place.name.constData(),
+                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    QByteArray held;
+    if (file && readAll(file.get(), held) == 0 && held == bytes)
+        return {Outcome::NotConfirmed, qt_error_string(error), {}};
+    return {Outcome::MaybeNotSaved, qt_error_string(error), {}};
+}
+
 // The new content is in place. The folder is synced too, or a power cut
 // could lose the new name; where the folder cannot be read (a write-only
 // drop folder), and so not synced by itself, the whole file system the file
 // is on is. A failure now is told as such, not as a save that did not happen.
-ReplaceResult confirmed(const Place& place, int file)
+ReplaceResult confirmed(const Place& place, int file, const QByteArray& bytes)
 {
     if ((place.folderReadable ? ::fsync(place.folder.get()) : ::syncfs(file)) != 0)
-        return {Outcome::NotConfirmed, qt_error_string(errno), {}};
+        return toldByReadingBack(place, bytes, errno);
     return {Outcome::Written, {}, {}};
 }
 
@@ -859,7 +876,7 @@ Step createExclusively(const Place& place, const QByteArray& bytes)
         return done(failedWhileSaving(error));
     }
     giveNewFileItsRights(file.get(), folder);
-    return done(confirmed(place, file.get()));
+    return done(confirmed(place, file.get(), bytes));
 }
 
 Step makeNew(const Place& place, const QByteArray& bytes)
@@ -878,12 +895,14 @@ Step makeNew(const Place& place, const QByteArray& bytes)
     if (const int error = temporary.nameAsNew(place.name)) {
         if (error == EEXIST)
             return {Step::Again, {}};
+        if (error == EIO)
+            return done(toldByReadingBack(place, bytes, error));
         if (!hasNoLinks(error))
             return done(failedWhileSaving(error));
         temporary.discard();
         return createExclusively(place, bytes);
     }
-    return done(confirmed(place, temporary.fd.get()));
+    return done(confirmed(place, temporary.fd.get(), bytes));
 }
 
 // The usual way: the new content in a file of its own, which then takes the
@@ -908,10 +927,12 @@ Step replaceByRename(const Place& place, int old, const struct stat& oldStatus, 
         || now.st_ino != oldStatus.st_ino || now.st_dev != oldStatus.st_dev)
         return {Step::Again, {}};
     if (const int error = temporary.replace(place.name)) {
+        if (error == EIO)
+            return done(toldByReadingBack(place, bytes, error));
         // A sticky folder lets only the file's or the folder's owner replace it.
         return error == EACCES || error == EPERM ? Step{Step::InPlace, {}} : done(failedWhileSaving(error));
     }
-    return done(confirmed(place, temporary.fd.get()));
+    return done(confirmed(place, temporary.fd.get(), bytes));
 }
 
 // The file holds its old content again, on disk.

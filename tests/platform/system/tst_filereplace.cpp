@@ -445,6 +445,8 @@ private slots:
             << Disk::Local << Situation::WriteOnlyFolder << "syncfs:error=EIO" << Traced::All << int(Outcome::NotConfirmed) << Content::New;
         QTest::newRow("local, the temporary name taken away")
             << Disk::Local << Situation::OwnFile << "renameat,renameat2:error=ENOENT" << Traced::All << int(Outcome::FolderChanged) << Content::Old;
+        QTest::newRow("local, the disk fails at the rename")
+            << Disk::Local << Situation::OwnFile << "renameat,renameat2:error=EIO" << Traced::Folder << int(Outcome::MaybeNotSaved) << Content::Old;
         QTest::newRow("local, an immutable file")
             << Disk::Local << Situation::ImmutableFile << "" << Traced::All << int(Outcome::NotSupported) << Content::Old;
         QTest::newRow("local, second link, killed as the copy of the old content is removed")
