@@ -12,8 +12,10 @@
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <cerrno>
 #include <string_view>
 
 using platform::inLanguage;
@@ -24,8 +26,71 @@ constexpr std::u16string_view drives[] = {
     u"A:", u"C:", u"D:", u"E:", u"F:", u"G:", u"H:", u"I:", u"J:", u"K:", u"L:", u"M:", u"N:", u"O:", u"P:", u"Q:",
 };
 
+// A typed path as a message shows it: a character that cannot be shown (a
+// NUL, a tab) as the replacement sign.
+QString shownPath(QString typed)
+{
+    for (QChar& character : typed) {
+        if (character.category() == QChar::Other_Control)
+            character = QChar::ReplacementCharacter;
+    }
+    return typed;
+}
+
+// The system's reason for the common failures in the clerk's words, in the
+// language; for any other, the system's own words, in the desktop's.
+QString systemReason(platform::Language language, const WriteResult& result)
+{
+    switch (result.error) {
+    case ENOSPC:
+#ifdef EDQUOT // not every system's library has these two
+    case EDQUOT:
+#endif
+        return inLanguage(language, u"na dysku nie ma już miejsca; zwolnij miejsce albo zapisz na innym dysku.",
+                          u"the disk is full; free some room or save to another disk.",
+                          u"der Datenträger ist voll; bitte Platz schaffen oder auf einem anderen Datenträger "
+                          u"speichern.");
+    case EROFS:
+        return inLanguage(language,
+                          u"dysk jest tylko do odczytu (może zabezpieczony przed zapisem); zapisz na innym dysku.",
+                          u"the disk is read-only (it may be write-protected); save to another disk.",
+                          u"der Datenträger ist schreibgeschützt; bitte auf einem anderen Datenträger speichern.");
+    case ENOENT:
+    case ENOTDIR:
+        return inLanguage(language, u"nie ma takiego folderu; sprawdź dysk i ścieżkę.",
+                          u"there is no such folder; check the drive and the path.",
+                          u"diesen Ordner gibt es nicht; bitte Laufwerk und Pfad prüfen.");
+    case EACCES:
+    case EPERM:
+        return inLanguage(language,
+                          u"brak uprawnień do zapisu w tym miejscu; zapisz gdzie indziej albo poproś o dostęp.",
+                          u"you may not write here; save somewhere else or ask for access.",
+                          u"hier darf nicht geschrieben werden; bitte woanders speichern oder um Zugriff bitten.");
+    case EIO:
+        return inLanguage(language,
+                          u"dysk zgłosił błąd odczytu lub zapisu (może jest uszkodzony albo został odłączony).",
+                          u"the disk reported a read or write error (it may be damaged or was removed).",
+                          u"der Datenträger meldete einen Lese- oder Schreibfehler (vielleicht ist er beschädigt "
+                          u"oder wurde entfernt).");
+    case EBUSY:
+#ifdef ETXTBSY
+    case ETXTBSY:
+#endif
+        return inLanguage(language, u"plik jest zajęty przez inny program; zamknij go i spróbuj jeszcze raz.",
+                          u"the file is in use by another program; close it and try again.",
+                          u"die Datei wird von einem anderen Programm benutzt; bitte es schließen und noch einmal "
+                          u"versuchen.");
+    case ENAMETOOLONG:
+        return inLanguage(language, u"nazwa pliku albo ścieżka jest za długa; wybierz krótszą.",
+                          u"the file name or the path is too long; choose a shorter one.",
+                          u"der Dateiname oder der Pfad ist zu lang; bitte einen kürzeren wählen.");
+    default:
+        return result.reason;
+    }
+}
+
 // Why a file was not saved, in the language.
-QString whyNotSaved(platform::Language language, const WriteResult& result)
+QString whyNotSaved(platform::Language language, const QString& path, const WriteResult& result)
 {
     using Outcome = WriteResult::Outcome;
     switch (result.outcome) {
@@ -71,29 +136,20 @@ QString whyNotSaved(platform::Language language, const WriteResult& result)
                           u"unter einem anderen Namen speichern.");
     case Outcome::BadName:
         return inLanguage(language,
-                          u"dysk nie pozwala na taką nazwę pliku; wybierz nazwę bez znaków takich jak : ? * \" < > |.",
-                          u"the disk does not allow a file of this name; choose a name without characters such as "
-                          u": ? * \" < > |.",
-                          u"der Datenträger erlaubt keine Datei mit diesem Namen; bitte einen Namen ohne Zeichen wie "
-                          u": ? * \" < > | wählen.");
+                          u"dysk nie pozwala na plik o nazwie „%1”; wybierz nazwę bez znaków takich jak : ? * \" < > | "
+                          u"i bez kropki ani spacji na końcu.",
+                          u"the disk does not allow a file named \"%1\"; choose a name without characters such as "
+                          u": ? * \" < > | and not ending in a dot or a space.",
+                          u"der Datenträger erlaubt keine Datei namens „%1“; bitte einen Namen ohne Zeichen wie "
+                          u": ? * \" < > | und ohne Punkt oder Leerzeichen am Ende wählen.")
+            .arg(shownPath(QFileInfo(path).fileName()));
     case Outcome::Written:
     case Outcome::NotConfirmed:
     case Outcome::MaybeNotSaved:
     case Outcome::Failed:
         break;
     }
-    return result.reason;
-}
-
-// A typed path as a message shows it: a character that cannot be shown (a
-// NUL, a tab) as the replacement sign.
-QString shownPath(QString typed)
-{
-    for (QChar& character : typed) {
-        if (character.category() == QChar::Other_Control)
-            character = QChar::ReplacementCharacter;
-    }
-    return typed;
+    return systemReason(language, result);
 }
 
 // Why a typed path names no file, in the language.
@@ -237,7 +293,7 @@ void Form3::cmdzapisz_Click()
                                           u"The file %1 was saved, but the disk did not confirm it:\n%2",
                                           u"Die Datei %1 wurde gespeichert, aber der Datenträger hat es nicht "
                                           u"bestätigt:\n%2")
-                                   .arg(path, result.reason)
+                                   .arg(path, systemReason(*language, result))
                                + (earlier.isEmpty() ? QString() : QLatin1Char('\n') + earlier));
         return;
     }
@@ -246,23 +302,22 @@ void Form3::cmdzapisz_Click()
         // show the new content: the clerk is told what to check.
         m_forms.desktop().warn(
             inLanguage(*language,
-                       u"Plik %1 mógł nie zostać zapisany: dysk zgłosił błąd (%2), a plik nie pokazuje nowej treści. "
-                       u"Sprawdź, czy dysk jest nadal podłączony, otwórz plik i zobacz, czy zawiera nowy kosztorys; "
-                       u"jeśli nie, zapisz jeszcze raz.",
-                       u"The file %1 may not have been saved: the disk reported an error (%2), and the file does not "
-                       u"show the new content. Check that the disk is still attached, open the file and see whether "
-                       u"it holds the new estimate; if not, save again.",
-                       u"Die Datei %1 wurde möglicherweise nicht gespeichert: der Datenträger meldete einen Fehler "
-                       u"(%2), und die Datei zeigt den neuen Inhalt nicht. Bitte prüfen, ob der Datenträger noch "
-                       u"angeschlossen ist, die Datei öffnen und nachsehen, ob sie den neuen Kostenvoranschlag "
-                       u"enthält; wenn nicht, noch einmal speichern.")
-                .arg(path, result.reason)
+                       u"Plik %1 mógł nie zostać zapisany; plik nie pokazuje nowej treści:\n%2\nSprawdź, czy dysk "
+                       u"jest nadal podłączony, otwórz plik i zobacz, czy zawiera nowy kosztorys; jeśli nie, zapisz "
+                       u"jeszcze raz.",
+                       u"The file %1 may not have been saved; the file does not show the new content:\n%2\nCheck "
+                       u"that the disk is still attached, open the file and see whether it holds the new estimate; "
+                       u"if not, save again.",
+                       u"Die Datei %1 wurde möglicherweise nicht gespeichert; die Datei zeigt den neuen Inhalt "
+                       u"nicht:\n%2\nBitte prüfen, ob der Datenträger noch angeschlossen ist, die Datei öffnen und "
+                       u"nachsehen, ob sie den neuen Kostenvoranschlag enthält; wenn nicht, noch einmal speichern.")
+                .arg(path, systemReason(*language, result))
             + (earlier.isEmpty() ? QString() : QLatin1Char('\n') + earlier));
         return;
     }
     if (result.outcome != WriteResult::Outcome::Written) {
         notSaved(path,
-                 whyNotSaved(*language, result) + whereKept(*language, result)
+                 whyNotSaved(*language, path, result) + whereKept(*language, result)
                      + (earlier.isEmpty() ? QString() : QLatin1Char('\n') + earlier));
         return;
     }

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <fcntl.h>
@@ -556,16 +557,19 @@ private slots:
             << false << "old";
         QTest::newRow("saved, but the disk did not confirm it")
             << "folder sync fails" << visit::english
-            << u"The file %1 was saved, but the disk did not confirm it:\nInput/output error"_s << false << "new";
+            << u"The file %1 was saved, but the disk did not confirm it:\nthe disk reported a read or write error (it may "
+               "be damaged or was removed)."_s
+            << false << "new";
         QTest::newRow("the disk failed at the rename")
             << "disk fails at the rename" << visit::polish
-            << u"Plik %1 mógł nie zostać zapisany: dysk zgłosił błąd (Input/output error), a plik nie pokazuje nowej "
-               "treści. Sprawdź, czy dysk jest nadal podłączony, otwórz plik i zobacz, czy zawiera nowy kosztorys; "
-               "jeśli nie, zapisz jeszcze raz."_s
+            << u"Plik %1 mógł nie zostać zapisany; plik nie pokazuje nowej treści:\ndysk zgłosił błąd odczytu lub zapisu "
+               "(może jest uszkodzony albo został odłączony).\nSprawdź, czy dysk jest nadal podłączony, otwórz plik i "
+               "zobacz, czy zawiera nowy kosztorys; jeśli nie, zapisz jeszcze raz."_s
             << false << "old";
         QTest::newRow("the old content could not be put back")
             << "put back fails" << visit::german
-            << u"Die Datei %1 konnte nicht gespeichert werden:\nInput/output error\nDer bisherige Inhalt ist in %2 aufbewahrt."_s
+            << u"Die Datei %1 konnte nicht gespeichert werden:\nder Datenträger meldete einen Lese- oder Schreibfehler "
+               "(vielleicht ist er beschädigt oder wurde entfernt).\nDer bisherige Inhalt ist in %2 aufbewahrt."_s
             << false << "torn";
         QTest::newRow("no copy of the old content anywhere")
             << "no copy" << visit::german
@@ -677,6 +681,84 @@ private slots:
             QCOMPARE(visit.desktop.warned, QStringList());
             QCOMPARE(copyIn(folder.dir.path()), kept);
         }
+    }
+
+    // The system's reason for the common failures comes in the chosen
+    // language, whatever the desktop's: one row a reason, the failure
+    // injected where the folder is first looked in, or a folder missing.
+    void systemReasonsAreToldInTheChosenLanguage_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("error"); // injected; none: the path's folder is missing
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no space") << "ENOSPC" << visit::german
+            << u"der Datenträger ist voll; bitte Platz schaffen oder auf einem anderen Datenträger speichern."_s;
+        QTest::newRow("read-only") << "EROFS" << visit::polish
+            << u"dysk jest tylko do odczytu (może zabezpieczony przed zapisem); zapisz na innym dysku."_s;
+        QTest::newRow("no such folder") << "" << visit::english
+            << u"there is no such folder; check the drive and the path."_s;
+        QTest::newRow("access denied") << "EACCES" << visit::german
+            << u"hier darf nicht geschrieben werden; bitte woanders speichern oder um Zugriff bitten."_s;
+        QTest::newRow("busy") << "EBUSY" << visit::english
+            << u"the file is in use by another program; close it and try again."_s;
+        QTest::newRow("name too long") << "ENAMETOOLONG" << visit::polish
+            << u"nazwa pliku albo ścieżka jest za długa; wybierz krótszą."_s;
+        // clang-format on
+    }
+    void systemReasonsAreToldInTheChosenLanguage()
+    {
+        QFETCH(QString, error);
+        QFETCH(QString, flag);
+        QFETCH(QString, reason);
+        if (geteuid() != 0 && !error.isEmpty())
+            QSKIP("strace's injection needs the test to run as root");
+        SharedFolder folder(0755);
+        QVERIFY(folder.ok);
+        Visit visit(qPrintable(flag));
+        visit.main.controls().zapisz->trigger();
+        {
+            std::optional<Injected> injected;
+            if (!error.isEmpty()) {
+                injected.emplace(u"newfstatat:error="_s + error + u":when=1"_s, folder.dir.path());
+                if (!injected->attached())
+                    QSKIP(qPrintable(u"strace may not attach here: "_s + injected->why()));
+            }
+            visit.fillAndSave(folder.dir.path(), error.isEmpty() ? u"\\brak\\kosztorys"_s : u"\\kosztorys"_s);
+        }
+        QCOMPARE(visit.desktop.warned.size(), 1);
+        QCOMPARE(visit.desktop.warned[0].section(u'\n', 1), reason);
+        QVERIFY(visit.forms.form3().isVisible());
+        QCOMPARE(QDir(folder.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
+    // A name the disk forbids is told as the name: a FAT stick, through
+    // FUSE as a desktop mounts one, takes no colon.
+    void aNameTheDiskForbidsIsToldAsTheName()
+    {
+        QTemporaryDir place;
+        QVERIFY(place.isValid());
+        const QString image = place.filePath(u"fat.img"_s);
+        const QString stick = place.filePath(u"stick"_s);
+        QVERIFY(QDir().mkpath(stick));
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(8 * 1024 * 1024));
+        file.close();
+        if (geteuid() != 0 || !run(u"mkfs.vfat"_s, {image}) || !run(u"fusefat"_s, {u"-o"_s, u"rw+"_s, image, stick}))
+            QSKIP("a FAT stick cannot be mounted here (needs root, mkfs.vfat and fusefat)");
+
+        Visit visit(visit::english);
+        visit.saveAs(stick, u"\\oferta:maj"_s);
+        const QStringList left = QDir(stick).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        run(u"umount"_s, {stick});
+
+        QCOMPARE(visit.desktop.warned,
+                 QStringList{u"The file %1/oferta:maj.txt could not be saved:\nthe disk does not allow a file named "
+                             "\"oferta:maj.txt\"; choose a name without characters such as : ? * \" < > | and not "
+                             "ending in a dot or a space."_s.arg(stick)});
+        QVERIFY(visit.forms.form3().isVisible());
+        QCOMPARE(left, QStringList());
     }
 
     // C: is the home folder; with HOME unset or empty, the one the system's

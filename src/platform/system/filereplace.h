@@ -35,6 +35,7 @@ struct ReplaceResult {
     // this save's outcome, and never again; never one whose save had in fact
     // completed, or not yet begun.
     QStringList cutShort{};
+    int error = 0; // the system's number for the reason (errno); 0 when there is none
 };
 
 // Gives the file at path the new content as an editor that can be trusted

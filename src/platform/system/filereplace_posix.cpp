@@ -31,9 +31,17 @@ namespace {
 
 using Outcome = ReplaceResult::Outcome;
 
+// The outcome with the system's number and words for why.
+ReplaceResult because(Outcome outcome, int error)
+{
+    ReplaceResult result{outcome, qt_error_string(error)};
+    result.error = error;
+    return result;
+}
+
 ReplaceResult failed(int error)
 {
-    return {Outcome::Failed, qt_error_string(error), {}};
+    return because(Outcome::Failed, error);
 }
 
 // A failure once the save is under way, in the terms the user can act on:
@@ -48,13 +56,13 @@ ReplaceResult failedWhileSaving(int error)
     case EOPNOTSUPP:
     case ENOSYS:
     case EINVAL:
-        return {Outcome::NotSupported, qt_error_string(error), {}};
+        return because(Outcome::NotSupported, error);
     case ENOENT:
     case ENOTDIR:
     case ESTALE:
-        return {Outcome::FolderChanged, qt_error_string(error), {}};
+        return because(Outcome::FolderChanged, error);
     case EAGAIN:
-        return {Outcome::Busy, qt_error_string(error), {}};
+        return because(Outcome::Busy, error);
     default:
         return failed(error);
     }
@@ -840,8 +848,8 @@ ReplaceResult toldByReadingBack(const Place& place, const QByteArray& bytes, int
                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     QByteArray held;
     if (file && readAll(file.get(), held) == 0 && held == bytes)
-        return {Outcome::NotConfirmed, qt_error_string(error), {}};
-    return {Outcome::MaybeNotSaved, qt_error_string(error), {}};
+        return because(Outcome::NotConfirmed, error);
+    return because(Outcome::MaybeNotSaved, error);
 }
 
 // The new content is in place. The folder is synced too, or a power cut
@@ -855,6 +863,24 @@ ReplaceResult confirmed(const Place& place, int file, const QByteArray& bytes)
     return {Outcome::Written, {}, {}};
 }
 
+// Whether making a file of that name failed for the name: a FAT, exFAT or
+// NTFS disk (as a desktop mounts it, windows_names) takes no name with one of
+// the characters Windows forbids, nor one ending in a space or a dot, and
+// says so in its own ways: no such file (exFAT), not permitted (FAT), invalid
+// (NTFS).
+bool isRefusedName(const QByteArray& name, int error)
+{
+    if (error != ENOENT && error != EPERM && error != EINVAL && error != EILSEQ)
+        return false;
+    if (name.endsWith(' ') || name.endsWith('.'))
+        return true;
+    for (const char c : name) {
+        if (quint8(c) < 32 || QByteArrayView("<>:\"\\|?*").contains(c))
+            return true;
+    }
+    return false;
+}
+
 // Where the file system has neither links nor a rename that never replaces
 // (FAT and exFAT through FUSE), or the folder takes no names away and has no
 // unnamed files, a new file is made under its own name, exclusively, so that
@@ -864,8 +890,10 @@ Step createExclusively(const Place& place, const QByteArray& bytes)
 {
     const int folder = place.folder.get();
     Fd file(::openat(folder, place.name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file && errno == EEXIST)
+        return {Step::Again, {}};
     if (!file)
-        return errno == EEXIST ? Step{Step::Again, {}} : done(failedWhileSaving(errno));
+        return done(isRefusedName(place.name, errno) ? because(Outcome::BadName, errno) : failedWhileSaving(errno));
     if (const int error = writeAndSync(file.get(), bytes)) {
         struct stat made { };
         struct stat named { };
@@ -1030,7 +1058,7 @@ ReplaceResult writeInPlace(const Place& place, int file, bool readable, const st
                            const QByteArray& bytes, bool appendOnly)
 {
     if (!readable)
-        return {Outcome::NoCopy, qt_error_string(EACCES), {}};
+        return because(Outcome::NoCopy, EACCES);
     QByteArray old;
     Backup backup;
     // Read through a handle of its own: a FUSE FAT file system loses what is
@@ -1040,7 +1068,7 @@ ReplaceResult writeInPlace(const Place& place, int file, bool readable, const st
     if (const int error = readAll(reader ? reader.get() : file, old))
         return failedWhileSaving(error);
     if (const int error = backup.keep(place, old, bytes, appendOnly))
-        return {Outcome::NoCopy, qt_error_string(error), {}};
+        return because(Outcome::NoCopy, error);
 #ifdef FALLOC_FL_KEEP_SIZE
     if (!bytes.isEmpty() && ::fallocate(file, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) != 0 && errno != EOPNOTSUPP
         && errno != ENOSYS)
@@ -1084,7 +1112,7 @@ Step replaceExisting(const Place& place, const QByteArray& bytes)
     if (Step step = replaceByRename(place, file.get(), status, bytes, appendOnly); step.kind != Step::InPlace)
         return step;
     if (lockAgainstOtherSavers(file.get()) != 0)
-        return done({Outcome::Busy, qt_error_string(EAGAIN), {}});
+        return done(because(Outcome::Busy, EAGAIN));
     // Another saver had the file meanwhile, and may have put another in its
     // place.
     struct stat named { };
@@ -1119,7 +1147,7 @@ ReplaceResult replaceFile(const QString& path, const QByteArray& bytes)
             return step.result;
         }
     }
-    return {Outcome::Busy, qt_error_string(EAGAIN), {}};
+    return because(Outcome::Busy, EAGAIN);
 }
 
 void setLeaseWait(std::chrono::milliseconds wait)

@@ -209,7 +209,8 @@ public:
             const QString image = makeImage(u"ntfs"_s);
             if (const QString error = run(u"mkntfs"_s, {u"-q"_s, u"-F"_s, u"-f"_s, image}); !error.isEmpty())
                 return error;
-            return run(u"ntfs-3g"_s, {image, at});
+            // As a desktop mounts it: no name Windows could not open.
+            return run(u"ntfs-3g"_s, {u"-o"_s, u"windows_names"_s, image, at});
         });
         mount(u"bindfs"_s, [this](const QString& at) {
             const QString under = m_base.filePath(u"bindfs-under"_s);
@@ -285,6 +286,7 @@ public:
         ImmutableNoKept,  // the same, and the user's kept folder cannot be made
         FullDisk,         // a second link, on a full disk: no copy beside it
         SaverHoldsLock,   // a second link, and another instance of the program writing it there
+        ForbiddenName,    // the user's own file, and a save beside it under a name with a colon
     };
     Q_ENUM(Situation)
     // The calls an injection is on: all, or those on the file or the folder
@@ -475,6 +477,12 @@ private slots:
         // the old one's (root's, as mounted here), so it is written in place.
         QTest::newRow("exFAT, written in place, cutting the old length fails")
             << Disk::Exfat << Situation::OwnFileNotRoot << "ftruncate:error=EIO:when=1" << Traced::File << int(Outcome::Failed) << Content::Old;
+        QTest::newRow("exFAT, a name with a character the disk forbids")
+            << Disk::Exfat << Situation::ForbiddenName << "" << Traced::All << int(Outcome::BadName) << Content::Old;
+        QTest::newRow("FAT, a name with a character the disk forbids")
+            << Disk::Fat << Situation::ForbiddenName << "" << Traced::All << int(Outcome::BadName) << Content::Old;
+        QTest::newRow("NTFS, a name with a character the disk forbids")
+            << Disk::Ntfs << Situation::ForbiddenName << "" << Traced::All << int(Outcome::BadName) << Content::Old;
         QTest::newRow("NTFS, a new file, killed between the link and the unlink")
             << Disk::Ntfs << Situation::NoFile << "unlinkat:signal=SIGKILL" << Traced::Folder << -1 << Content::New;
         QTest::newRow("bindfs, a new file, killed between the link and the unlink")
@@ -544,6 +552,8 @@ private slots:
             QCOMPARE(::chown(QFile::encodeName(m_state).constData(), nobody, nobody), 0);
         } else if (situation == Situation::NulInName) {
             saved = path + QChar(u'\0') + u" oferta.txt"_s;
+        } else if (situation == Situation::ForbiddenName) {
+            saved = folder + u"/oferta:maj.txt"_s;
         }
         if (situation == Situation::SaverHoldsLock) {
             // As another instance holds it while it writes the file: an open
