@@ -942,12 +942,17 @@ Step replaceByRename(const Place& place, int old, const struct stat& oldStatus, 
 {
     if (oldStatus.st_nlink != 1 || !place.folderReadable || appendOnly)
         return {Step::InPlace, {}};
+    // A full disk (a stick) has no room for a second file, but the new
+    // content may fit where the old is: it is written there as an editor
+    // does, its old content kept whole first (elsewhere, if need be).
+    const bool fitsInPlace = bytes.size() <= qsizetype(oldStatus.st_size);
+    const auto noRoom = [fitsInPlace](int error) { return fitsInPlace && (error == ENOSPC || error == EDQUOT); };
     Temporary temporary;
     if (const int error = temporary.make(place.folder.get()))
-        return error == EACCES || error == EPERM || error == EROFS ? Step{Step::InPlace, {}}
-                                                                   : done(failedWhileSaving(error));
+        return error == EACCES || error == EPERM || error == EROFS || noRoom(error) ? Step{Step::InPlace, {}}
+                                                                                    : done(failedWhileSaving(error));
     if (const int error = writeAndSync(temporary.fd.get(), bytes))
-        return done(failedWhileSaving(error));
+        return noRoom(error) ? Step{Step::InPlace, {}} : done(failedWhileSaving(error));
     if (!takeOver(temporary.fd.get(), old, oldStatus))
         return {Step::InPlace, {}};
     struct stat now { };

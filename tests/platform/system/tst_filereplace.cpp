@@ -287,6 +287,7 @@ public:
         FullDisk,         // a second link, on a full disk: no copy beside it
         SaverHoldsLock,   // a second link, and another instance of the program writing it there
         ForbiddenName,    // the user's own file, and a save beside it under a name with a colon
+        FullDiskOwnFile,  // the user's own file on a full disk
     };
     Q_ENUM(Situation)
     // The calls an injection is on: all, or those on the file or the folder
@@ -461,6 +462,8 @@ private slots:
             << Disk::Local << Situation::ImmutableFolder << "ftruncate:signal=SIGKILL" << Traced::File << -1 << Content::Whole;
         QTest::newRow("tmpfs, second link, a full disk, killed before the old length is cut")
             << Disk::Tmpfs << Situation::FullDisk << "ftruncate:signal=SIGKILL" << Traced::File << -1 << Content::Whole;
+        QTest::newRow("tmpfs, a full disk, the new content shorter than the old")
+            << Disk::Tmpfs << Situation::FullDiskOwnFile << "" << Traced::All << int(Outcome::Written) << Content::New;
         QTest::newRow("local, an immutable folder and no kept folder: not written")
             << Disk::Local << Situation::ImmutableNoKept << "" << Traced::All << int(Outcome::NoCopy) << Content::Old;
         QTest::newRow("local, a file the user may write but not read: not written in place")
@@ -566,7 +569,7 @@ private slots:
             // Held past the wait: the wait is made nothing, not waited out.
             platform::setLockWait(std::chrono::milliseconds(0));
         }
-        if (situation == Situation::FullDisk) {
+        if (situation == Situation::FullDisk || situation == Situation::FullDiskOwnFile) {
             const QString filler = root + u"/filler"_s;
             m_remove << filler;
             QFile fill(filler);
