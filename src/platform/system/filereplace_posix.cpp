@@ -1062,14 +1062,15 @@ private:
 ReplaceResult writeInPlace(const Place& place, int file, bool readable, const struct stat& status,
                            const QByteArray& bytes, bool appendOnly)
 {
-    if (!readable)
-        return because(Outcome::NoCopy, EACCES);
     QByteArray old;
     Backup backup;
     // Read through a handle of its own: a FUSE FAT file system loses what is
-    // written through the handle the file was read through.
+    // written through the handle the file was read through, and one opened
+    // only for writing cannot be read at all.
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(file);
     const Fd reader(::open(self.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!reader && !readable)
+        return because(Outcome::NoCopy, errno);
     if (const int error = readAll(reader ? reader.get() : file, old))
         return failedWhileSaving(error);
     if (const int error = backup.keep(place, old, bytes, appendOnly))
@@ -1092,6 +1093,29 @@ ReplaceResult writeInPlace(const Place& place, int file, bool readable, const st
     return {Outcome::Written, {}, {}};
 }
 
+// On a file system that writes an existing file only as a whole (gvfs), as
+// an editor writes it there: the old content kept whole first (Backup), then
+// the file opened emptied and the new content written and synced. A failure
+// leaves the copy, and the user is told where it is.
+ReplaceResult writeWhole(const Place& place, int file, const QByteArray& bytes)
+{
+    QByteArray old;
+    if (const int error = readAll(file, old))
+        return failedWhileSaving(error);
+    Backup backup;
+    if (const int error = backup.keep(place, old, bytes, false))
+        return because(Outcome::NoCopy, error);
+    const Fd writer(::openat(place.folder.get(), place.name.constData(),
+                             O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const int error = !writer ? errno : writeAndSync(writer.get(), bytes);
+    if (error != 0) {
+        ReplaceResult result = failedWhileSaving(error);
+        result.kept = backup.leave();
+        return result;
+    }
+    return {Outcome::Written, {}, {}};
+}
+
 Step replaceExisting(const Place& place, const QByteArray& bytes)
 {
     if (!S_ISREG(place.file.st_mode))
@@ -1102,9 +1126,20 @@ Step replaceExisting(const Place& place, const QByteArray& bytes)
     bool readable = true;
     int error = 0;
     Fd file = openWaitingForLease(folder, place.name, O_RDWR | flags, error);
-    if (!file && error == EACCES) {
-        readable = false;
+    // A file the user may not read; or a GNOME share (gvfs), which opens a
+    // file for reading or for writing, never both: its old content is then
+    // read through a handle of its own.
+    if (!file && (error == EACCES || error == EOPNOTSUPP)) {
+        readable = error == EOPNOTSUPP;
         file = openWaitingForLease(folder, place.name, O_WRONLY | flags, error);
+    }
+    // A GNOME share writes an existing file only as a whole (emptied as it
+    // is opened, as cp and a shell's ">" open it): the file is opened for
+    // reading here, and for writing only once its old content is kept.
+    bool writesWhole = false;
+    if (!file && error == EOPNOTSUPP) {
+        writesWhole = true;
+        file = openWaitingForLease(folder, place.name, O_RDONLY | flags, error);
     }
     if (!file)
         return error == ELOOP || error == ENOENT ? Step{Step::Again, {}} : done(failedWhileSaving(error));
@@ -1124,6 +1159,8 @@ Step replaceExisting(const Place& place, const QByteArray& bytes)
     if (::fstatat(folder, place.name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_ino != status.st_ino
         || named.st_dev != status.st_dev || ::fstat(file.get(), &status) != 0)
         return {Step::Again, {}};
+    if (writesWhole)
+        return done(writeWhole(place, file.get(), bytes));
     return done(writeInPlace(place, file.get(), readable, status, bytes, appendOnly));
 }
 

@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
@@ -162,6 +163,13 @@ public:
         // Only what was mounted here, newest first.
         for (auto mount = m_mounted.crbegin(); mount != m_mounted.crend(); ++mount)
             run(u"umount"_s, {*mount});
+        // The GNOME share's daemons, which end their own helpers as they go.
+        for (QProcess* daemon : {&m_gvfsd, &m_bus}) {
+            if (daemon->state() != QProcess::NotRunning) {
+                daemon->terminate();
+                daemon->waitForFinished(10000);
+            }
+        }
         if (!m_loop.isEmpty())
             run(u"losetup"_s, {u"-d"_s, m_loop});
     }
@@ -173,14 +181,15 @@ public:
             return u"no temporary folder"_s;
         m_roots[u"local"_s] = m_base.filePath(u"local"_s);
         QDir().mkpath(m_roots[u"local"_s]);
-        for (const QString& tool : {u"mkfs.exfat"_s, u"mount.exfat-fuse"_s, u"mkfs.vfat"_s, u"fusefat"_s, u"mkntfs"_s,
-                                    u"ntfs-3g"_s, u"bindfs"_s, u"losetup"_s, u"strace"_s, u"setpriv"_s, u"chattr"_s}) {
+        for (const QString& tool :
+             {u"mkfs.exfat"_s, u"mount.exfat-fuse"_s, u"mkfs.vfat"_s, u"fusefat"_s, u"mkntfs"_s, u"ntfs-3g"_s,
+              u"bindfs"_s, u"losetup"_s, u"strace"_s, u"setpriv"_s, u"chattr"_s, u"dbus-daemon"_s, u"gio"_s}) {
             if (QStandardPaths::findExecutable(tool).isEmpty()
                 && QStandardPaths::findExecutable(tool, {u"/sbin"_s, u"/usr/sbin"_s}).isEmpty())
                 return tool + u" is missing: scripts/deps test installs it"_s;
         }
         if (geteuid() != 0) {
-            for (const char* disk : {"tmpfs", "exfat", "fat", "ntfs", "bindfs"})
+            for (const char* disk : {"tmpfs", "exfat", "fat", "ntfs", "bindfs", "gvfs"})
                 m_why[QString::fromLatin1(disk)] = u"mounting a disk needs the test to run as root"_s;
             return {};
         }
@@ -212,6 +221,7 @@ public:
             // As a desktop mounts it: no name Windows could not open.
             return run(u"ntfs-3g"_s, {u"-o"_s, u"windows_names"_s, image, at});
         });
+        mountGvfs();
         mount(u"bindfs"_s, [this](const QString& at) {
             const QString under = m_base.filePath(u"bindfs-under"_s);
             QDir().mkpath(under);
@@ -243,6 +253,52 @@ private:
         m_roots[disk] = at;
     }
 
+    // A GNOME share: gvfs's own daemon on a session bus of the test's own,
+    // its FUSE daemon under a runtime folder of the test's own, and its local
+    // test backend serving a folder of the test's own.
+    void mountGvfs()
+    {
+        const QString daemon = u"/usr/libexec/gvfsd"_s;
+        if (!QFileInfo(daemon).isExecutable() || !QFileInfo(u"/usr/libexec/gvfsd-fuse"_s).isExecutable()) {
+            m_why[u"gvfs"_s] = u"gvfs is missing: scripts/deps test installs it"_s;
+            return;
+        }
+        const QString runtime = m_base.filePath(u"run"_s);
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_bus.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--print-address"_s});
+        if (!m_bus.waitForReadyRead(10000)) {
+            m_why[u"gvfs"_s] = u"gvfs could not be mounted here: no session bus"_s;
+            return;
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, QString::fromLocal8Bit(m_bus.readLine().trimmed()));
+        environment.insert(u"XDG_RUNTIME_DIR"_s, runtime);
+        m_gvfsd.setProcessEnvironment(environment);
+        m_gvfsd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_gvfsd.start(daemon, {u"--replace"_s});
+        const QString fuse = runtime + u"/gvfs"_s;
+        const QString under = m_base.filePath(u"gvfs-under"_s);
+        QDir().mkpath(under);
+        const QString at = fuse + u"/localtest:"_s + under;
+        // The daemon mounts its FUSE folder a moment after it starts.
+        QProcess mount;
+        mount.setProcessEnvironment(environment);
+        mount.setProcessChannelMode(QProcess::MergedChannels);
+        for (int tries = 0; tries < 100 && !QFileInfo(at).isDir(); ++tries) {
+            mount.start(u"gio"_s, {u"mount"_s, u"localtest:///"_s});
+            mount.waitForFinished(10000);
+            QThread::msleep(50);
+        }
+        if (!QFileInfo(at).isDir()) {
+            m_why[u"gvfs"_s] =
+                u"gvfs could not be mounted here: "_s + QString::fromLocal8Bit(mount.readAll()).trimmed();
+            return;
+        }
+        m_mounted << fuse;
+        m_roots[u"gvfs"_s] = at;
+    }
+
     QString makeImage(const QString& name)
     {
         const QString image = m_base.filePath(name + u".img"_s);
@@ -253,6 +309,8 @@ private:
     }
 
     QTemporaryDir m_base;
+    QProcess m_bus;   // the GNOME share's session bus
+    QProcess m_gvfsd; // and its daemon
     QStringList m_mounted;
     QString m_loop;
     QMap<QString, QString> m_roots;
@@ -264,7 +322,7 @@ class TestFileReplace : public QObject {
 
 public:
     // Where a row saves: the test's temporary folder, or a mount made here.
-    enum class Disk { Local, Tmpfs, Exfat, Fat, Ntfs, Bindfs };
+    enum class Disk { Local, Tmpfs, Exfat, Fat, Ntfs, Bindfs, Gvfs };
     Q_ENUM(Disk)
     // What is there before the save.
     enum class Situation {
@@ -315,6 +373,8 @@ private:
             return u"ntfs"_s;
         case Disk::Bindfs:
             return u"bindfs"_s;
+        case Disk::Gvfs:
+            return u"gvfs"_s;
         }
         return {};
     }
@@ -486,6 +546,8 @@ private slots:
             << Disk::Fat << Situation::ForbiddenName << "" << Traced::All << int(Outcome::BadName) << Content::Old;
         QTest::newRow("NTFS, a name with a character the disk forbids")
             << Disk::Ntfs << Situation::ForbiddenName << "" << Traced::All << int(Outcome::BadName) << Content::Old;
+        QTest::newRow("gvfs, saving over a file")
+            << Disk::Gvfs << Situation::OwnFile << "" << Traced::All << int(Outcome::Written) << Content::New;
         QTest::newRow("NTFS, a new file, killed between the link and the unlink")
             << Disk::Ntfs << Situation::NoFile << "unlinkat:signal=SIGKILL" << Traced::Folder << -1 << Content::New;
         QTest::newRow("bindfs, a new file, killed between the link and the unlink")
