@@ -423,7 +423,10 @@ private:
         helper.waitForFinished(60000);
         log = QString::fromLocal8Bit(fileBytes(calls));
         QFile::remove(calls);
-        const QList<QByteArray> told = helper.readAllStandardOutput().chopped(1).split('\t');
+        QByteArray output = helper.readAllStandardOutput();
+        if (output.endsWith('\n'))
+            output.chop(1);
+        const QList<QByteArray> told = output.split('\t');
         if (told.size() < 2)
             return -1;
         kept = QString::fromLocal8Bit(told[1]);
