@@ -26,7 +26,7 @@ struct ReplaceResult {
         Failed,
     };
     Outcome outcome = Outcome::Failed;
-    QString reason; // the system's words when it failed
+    QString reason; // the system's words when it failed, in the desktop's language
     // Where the file's old content is kept whole after a failure of this save
     // that could not put it back. Empty when there is no such copy.
     QString kept{};
@@ -53,14 +53,21 @@ struct ReplaceResult {
 //
 // Where the file must be written where it lies (it has other names, it is a
 // colleague's file in a folder the user may not change, the folder only takes
-// new names), the old content is first kept whole in a private copy (a hidden
-// name ending in "~", readable by the user alone) beside it, or where none can
-// be made there, in the user's kept folder ($XDG_STATE_HOME/cennik/kept, as
-// an editor keeps backups in the home folder); it is removed once the new
-// content is on disk. Without such a copy the file is not written (NoCopy). A write that fails puts the old content
+// new names, the disk has no room for a second file but the new content fits
+// in the old one's), the old content is first kept whole in a private copy (a
+// hidden name ending in "~", readable by the user alone) beside it, or where
+// none can be made there, in the user's kept folder
+// ($XDG_STATE_HOME/cennik/kept, as an editor keeps backups in the home
+// folder); it is removed once the new content is on disk. Without such a copy
+// the file is not written (NoCopy). A write that fails puts the old content
 // back; where that fails too, or the program was killed, the copy stays and
-// the result (of this save, or cutShort of the next one of that file) says
-// where.
+// the result (kept of this save, or cutShort of the next one of that file)
+// says where. A GNOME share (gvfs), which writes an existing file only as a
+// whole, gets it so, after the same copy.
+//
+// Where the disk fails as the new content takes the name or after, the file
+// is read back: NotConfirmed where it holds the new content, else
+// MaybeNotSaved.
 //
 // A link is followed, and an existing file written, as the system's
 // protections for shared folders (protected_symlinks, protected_regular at

@@ -543,6 +543,8 @@ private slots:
         // the old one's (root's, as mounted here), so it is written in place.
         QTest::newRow("exFAT, written in place, cutting the old length fails")
             << Disk::Exfat << Situation::OwnFileNotRoot << "ftruncate:error=EIO:when=1" << Traced::File << int(Outcome::Failed) << Content::Old;
+        QTest::newRow("exFAT, a full stick, the new content shorter than the old")
+            << Disk::Exfat << Situation::FullDiskOwnFile << "" << Traced::All << int(Outcome::Written) << Content::New;
         QTest::newRow("exFAT, a name with a character the disk forbids")
             << Disk::Exfat << Situation::ForbiddenName << "" << Traced::All << int(Outcome::BadName) << Content::Old;
         QTest::newRow("FAT, a name with a character the disk forbids")
