@@ -17,6 +17,17 @@
 // Empty when the path starts in the home folder and there is none.
 QString resolveSavePath(const QString& drive, const QString& rest, const QString& home = platform::homeFolder());
 
+// What keeps a path, as the save window holds it (drive and path field, before
+// ".txt"), from naming a file: a character no file name may hold
+// (platform::forbiddenCharacter()), or no name at all, the path field empty or
+// ending in a separator, so that ".txt" alone would be the name.
+struct TypedPathProblem {
+    enum class Kind { None, ForbiddenCharacter, NoName };
+    Kind kind = Kind::None;
+    QChar character{}; // the forbidden one
+};
+TypedPathProblem checkTypedPath(const QString& drive, const QString& path);
+
 using WriteResult = platform::ReplaceResult;
 
 // Writes the lines, each ended by CR LF, in UTF-8, replacing the file as

@@ -12,8 +12,10 @@
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <cerrno>
 #include <string_view>
 
 using platform::inLanguage;
@@ -24,8 +26,71 @@ constexpr std::u16string_view drives[] = {
     u"A:", u"C:", u"D:", u"E:", u"F:", u"G:", u"H:", u"I:", u"J:", u"K:", u"L:", u"M:", u"N:", u"O:", u"P:", u"Q:",
 };
 
+// A typed path as a message shows it: a character that cannot be shown (a
+// NUL, a tab) as the replacement sign.
+QString shownPath(QString typed)
+{
+    for (QChar& character : typed) {
+        if (character.category() == QChar::Other_Control)
+            character = QChar::ReplacementCharacter;
+    }
+    return typed;
+}
+
+// The system's reason for the common failures in the clerk's words, in the
+// language; for any other, the system's own words, in the desktop's.
+QString systemReason(platform::Language language, const WriteResult& result)
+{
+    switch (result.error) {
+    case ENOSPC:
+#ifdef EDQUOT // not every system's library has these two
+    case EDQUOT:
+#endif
+        return inLanguage(language, u"na dysku nie ma już miejsca; zwolnij miejsce albo zapisz na innym dysku.",
+                          u"the disk is full; free some room or save to another disk.",
+                          u"der Datenträger ist voll; bitte Platz schaffen oder auf einem anderen Datenträger "
+                          u"speichern.");
+    case EROFS:
+        return inLanguage(language,
+                          u"dysk jest tylko do odczytu (może zabezpieczony przed zapisem); zapisz na innym dysku.",
+                          u"the disk is read-only (it may be write-protected); save to another disk.",
+                          u"der Datenträger ist schreibgeschützt; bitte auf einem anderen Datenträger speichern.");
+    case ENOENT:
+    case ENOTDIR:
+        return inLanguage(language, u"nie ma takiego folderu; sprawdź dysk i ścieżkę.",
+                          u"there is no such folder; check the drive and the path.",
+                          u"diesen Ordner gibt es nicht; bitte Laufwerk und Pfad prüfen.");
+    case EACCES:
+    case EPERM:
+        return inLanguage(language,
+                          u"brak uprawnień do zapisu w tym miejscu; zapisz gdzie indziej albo poproś o dostęp.",
+                          u"you may not write here; save somewhere else or ask for access.",
+                          u"hier darf nicht geschrieben werden; bitte woanders speichern oder um Zugriff bitten.");
+    case EIO:
+        return inLanguage(language,
+                          u"dysk zgłosił błąd odczytu lub zapisu (może jest uszkodzony albo został odłączony).",
+                          u"the disk reported a read or write error (it may be damaged or was removed).",
+                          u"der Datenträger meldete einen Lese- oder Schreibfehler (vielleicht ist er beschädigt "
+                          u"oder wurde entfernt).");
+    case EBUSY:
+#ifdef ETXTBSY
+    case ETXTBSY:
+#endif
+        return inLanguage(language, u"plik jest zajęty przez inny program; zamknij go i spróbuj jeszcze raz.",
+                          u"the file is in use by another program; close it and try again.",
+                          u"die Datei wird von einem anderen Programm benutzt; bitte es schließen und noch einmal "
+                          u"versuchen.");
+    case ENAMETOOLONG:
+        return inLanguage(language, u"nazwa pliku albo ścieżka jest za długa; wybierz krótszą.",
+                          u"the file name or the path is too long; choose a shorter one.",
+                          u"der Dateiname oder der Pfad ist zu lang; bitte einen kürzeren wählen.");
+    default:
+        return result.reason;
+    }
+}
+
 // Why a file was not saved, in the language.
-QString whyNotSaved(platform::Language language, const WriteResult& result)
+QString whyNotSaved(platform::Language language, const QString& path, const WriteResult& result)
 {
     using Outcome = WriteResult::Outcome;
     switch (result.outcome) {
@@ -58,12 +123,55 @@ QString whyNotSaved(platform::Language language, const WriteResult& result)
                           u"the file keeps changing or another program holds it; try again.",
                           u"die Datei ändert sich ständig oder ein anderes Programm hält sie fest; "
                           u"bitte noch einmal versuchen.");
+    case Outcome::NoCopy:
+        return inLanguage(language,
+                          u"nie dało się najpierw odłożyć kopii jego dotychczasowej treści (ani obok niego, ani w "
+                          u"folderze domowym), więc plik został bez zmian; zwolnij miejsce na dysku albo zapisz "
+                          u"pod inną nazwą.",
+                          u"no copy of its old content could be put aside first (neither beside it nor in the home "
+                          u"folder), so the file was left as it was; free some room on the disk or save under "
+                          u"another name.",
+                          u"von seinem bisherigen Inhalt konnte vorher keine Kopie abgelegt werden (weder daneben "
+                          u"noch im Benutzerordner), daher blieb die Datei unverändert; bitte Platz schaffen oder "
+                          u"unter einem anderen Namen speichern.");
+    case Outcome::BadName:
+        return inLanguage(language,
+                          u"dysk nie pozwala na plik o nazwie „%1”; wybierz nazwę bez znaków takich jak : ? * \" < > | "
+                          u"i bez kropki ani spacji na końcu.",
+                          u"the disk does not allow a file named \"%1\"; choose a name without characters such as "
+                          u": ? * \" < > | and not ending in a dot or a space.",
+                          u"der Datenträger erlaubt keine Datei namens „%1“; bitte einen Namen ohne Zeichen wie "
+                          u": ? * \" < > | und ohne Punkt oder Leerzeichen am Ende wählen.")
+            .arg(shownPath(QFileInfo(path).fileName()));
     case Outcome::Written:
     case Outcome::NotConfirmed:
+    case Outcome::MaybeNotSaved:
     case Outcome::Failed:
         break;
     }
-    return result.reason;
+    return systemReason(language, result);
+}
+
+// Why a typed path names no file, in the language.
+QString whyNoFile(platform::Language language, const TypedPathProblem& problem)
+{
+    if (problem.kind == TypedPathProblem::Kind::NoName)
+        return inLanguage(language, u"nie podano nazwy pliku; wpisz ją w polu ścieżki, np. \\kosztorys.",
+                          u"no file name was given; type one in the path field, such as \\kosztorys.",
+                          u"es wurde kein Dateiname angegeben; bitte einen im Pfadfeld eingeben, etwa \\kosztorys.");
+    if (problem.character.category() == QChar::Other_Control)
+        return inLanguage(language,
+                          u"ścieżka zawiera niewidoczny znak (może wklejony razem z tekstem), którego nazwa pliku "
+                          u"nie może zawierać; wpisz ścieżkę jeszcze raz.",
+                          u"the path holds an invisible character (perhaps pasted with the text) that no file name "
+                          u"may hold; type the path again.",
+                          u"der Pfad enthält ein unsichtbares Zeichen (vielleicht mit dem Text eingefügt), das kein "
+                          u"Dateiname enthalten darf; bitte den Pfad neu eingeben.");
+    return inLanguage(language, u"nazwa pliku nie może zawierać znaku „%1”; zmień ją i zapisz jeszcze raz.",
+                      u"a file name may not hold the character \"%1\"; change the name and save again.",
+                      u"ein Dateiname darf das Zeichen „%1“ nicht enthalten; bitte den Namen ändern und noch "
+                      u"einmal speichern.")
+        .arg(problem.character);
 }
 
 // Where the old content of the file is kept, when it is kept aside.
@@ -74,6 +182,22 @@ QString whereKept(platform::Language language, const WriteResult& result)
     return inLanguage(language, u"\nDotychczasowa treść pliku jest zachowana w %1.",
                       u"\nIts old content is kept in %1.", u"\nDer bisherige Inhalt ist in %1 aufbewahrt.")
         .arg(result.kept);
+}
+
+// What earlier saves of the file that were cut short left, told this once:
+// where it is, and what the clerk may do with it.
+QString earlierSaves(platform::Language language, const WriteResult& result)
+{
+    if (result.cutShort.isEmpty())
+        return {};
+    return inLanguage(language,
+                      u"Wcześniejszy zapis tego pliku został przerwany; to, co plik zawierał przed nim, jest "
+                      u"zachowane w:\n%1\nSprawdź tę kopię; potem można ją usunąć.",
+                      u"An earlier save of it was cut short; what the file held before that save is kept in:\n%1\n"
+                      u"Check it; once checked, it may be deleted.",
+                      u"Ein früheres Speichern dieser Datei wurde abgebrochen; was sie davor enthielt, ist "
+                      u"aufbewahrt in:\n%1\nBitte prüfen; danach kann die Kopie gelöscht werden.")
+        .arg(result.cutShort.join(u'\n'));
 }
 } // namespace
 
@@ -140,6 +264,14 @@ void Form3::cmdzapisz_Click()
                                           u"Die Datei %1 konnte nicht gespeichert werden:\n%2")
                                    .arg(file, reason));
     };
+    // A path that names no file is refused as typed, never cut or saved as
+    // a hidden ".txt".
+    if (const TypedPathProblem problem = checkTypedPath(combo1->currentText(), txtdysk->text());
+        problem.kind != TypedPathProblem::Kind::None) {
+        notSaved(shownPath(combo1->currentText() + txtdysk->text() + QStringLiteral(".txt")),
+                 whyNoFile(*language, problem));
+        return;
+    }
     const QString path = resolveSavePath(combo1->currentText(), txtdysk->text() + QStringLiteral(".txt"));
     if (path.isEmpty()) {
         notSaved(combo1->currentText() + txtdysk->text() + QStringLiteral(".txt"),
@@ -151,6 +283,9 @@ void Form3::cmdzapisz_Click()
     const QStringList lines = estimateFileLines(*language, m_forms.form2().controls().Text12->text(),
                                                 m_forms.form4().controls().nazwiskoa->text());
     const WriteResult result = writeEstimateFile(path, lines);
+    // Earlier saves' copies are told with whatever this save's outcome is:
+    // they are not told again.
+    const QString earlier = earlierSaves(*language, result);
     if (result.outcome == WriteResult::Outcome::NotConfirmed) {
         // The new content is in the file: told so, and the window stays open
         // for saving again or elsewhere.
@@ -158,24 +293,41 @@ void Form3::cmdzapisz_Click()
                                           u"The file %1 was saved, but the disk did not confirm it:\n%2",
                                           u"Die Datei %1 wurde gespeichert, aber der Datenträger hat es nicht "
                                           u"bestätigt:\n%2")
-                                   .arg(path, result.reason));
+                                   .arg(path, systemReason(*language, result))
+                               + (earlier.isEmpty() ? QString() : QLatin1Char('\n') + earlier));
+        return;
+    }
+    if (result.outcome == WriteResult::Outcome::MaybeNotSaved) {
+        // The disk failed as the file was put in place, and the file does not
+        // show the new content: the clerk is told what to check.
+        m_forms.desktop().warn(
+            inLanguage(*language,
+                       u"Plik %1 mógł nie zostać zapisany; plik nie pokazuje nowej treści:\n%2\nSprawdź, czy dysk "
+                       u"jest nadal podłączony, otwórz plik i zobacz, czy zawiera nowy kosztorys; jeśli nie, zapisz "
+                       u"jeszcze raz.",
+                       u"The file %1 may not have been saved; the file does not show the new content:\n%2\nCheck "
+                       u"that the disk is still attached, open the file and see whether it holds the new estimate; "
+                       u"if not, save again.",
+                       u"Die Datei %1 wurde möglicherweise nicht gespeichert; die Datei zeigt den neuen Inhalt "
+                       u"nicht:\n%2\nBitte prüfen, ob der Datenträger noch angeschlossen ist, die Datei öffnen und "
+                       u"nachsehen, ob sie den neuen Kostenvoranschlag enthält; wenn nicht, noch einmal speichern.")
+                .arg(path, systemReason(*language, result))
+            + (earlier.isEmpty() ? QString() : QLatin1Char('\n') + earlier));
         return;
     }
     if (result.outcome != WriteResult::Outcome::Written) {
-        notSaved(path, whyNotSaved(*language, result) + whereKept(*language, result));
+        notSaved(path,
+                 whyNotSaved(*language, path, result) + whereKept(*language, result)
+                     + (earlier.isEmpty() ? QString() : QLatin1Char('\n') + earlier));
         return;
     }
-    if (!result.kept.isEmpty()) {
+    if (!earlier.isEmpty()) {
         // An earlier save of this file was cut short while writing it where
         // it lies; what the file held before that is still kept aside.
-        m_forms.desktop().tell(inLanguage(*language,
-                                          u"Plik %1 został zapisany. Wcześniejszy zapis tego pliku został przerwany; "
-                                          u"treść sprzed niego jest zachowana w %2.",
-                                          u"The file %1 was saved. An earlier save of it was cut short; the content "
-                                          u"it had before is kept in %2.",
-                                          u"Die Datei %1 wurde gespeichert. Ein früheres Speichern wurde abgebrochen; "
-                                          u"der Inhalt von davor ist in %2 aufbewahrt.")
-                                   .arg(path, result.kept));
+        m_forms.desktop().tell(inLanguage(*language, u"Plik %1 został zapisany. ", u"The file %1 was saved. ",
+                                          u"Die Datei %1 wurde gespeichert. ")
+                                   .arg(path)
+                               + earlier);
     }
     // Quitting, the window goes with the others: hiding it first would take
     // it down on its own where the end of the program leaves it alone.

@@ -2,7 +2,8 @@
 //   savehelper once PATH TEXT     saves it once; exits 0 when saved
 //   savehelper tell PATH TEXT     saves it once and prints how it went: the
 //                                 outcome's number, a tab and where the old
-//                                 content is kept, if anywhere
+//                                 content is kept, if anywhere, then a tab
+//                                 before each copy earlier saves left
 //   savehelper kills N PATH TEXT...
 //                                 N times: a copy of itself (forked, so that
 //                                 no program start stands between the kills)
@@ -122,7 +123,10 @@ int main(int argc, char** argv)
     const QString path = QString::fromLocal8Bit(argv[2]);
     if (std::strcmp(argv[1], "tell") == 0) {
         const WriteResult result = writeEstimateFile(path, {QString::fromLocal8Bit(argv[3])});
-        std::printf("%d\t%s\n", int(result.outcome), result.kept.toLocal8Bit().constData());
+        std::printf("%d\t%s", int(result.outcome), result.kept.toLocal8Bit().constData());
+        for (const QString& copy : result.cutShort)
+            std::printf("\t%s", copy.toLocal8Bit().constData());
+        std::printf("\n");
         return 0;
     }
     if (std::strcmp(argv[1], "once") == 0)

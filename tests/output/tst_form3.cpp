@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <fcntl.h>
@@ -275,6 +276,78 @@ private slots:
         QCOMPARE(resolveSavePath(drive, rest, QStringLiteral("/home/ania")), path);
     }
 
+    // What keeps a typed path from naming a file, found before anything is
+    // saved: a NUL, or no name but ".txt". Every other path is drive + path +
+    // ".txt" as typed.
+    void typedPathsThatNameNoFile_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("drive");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("problem"); // TypedPathProblem::Kind
+        const int none = int(TypedPathProblem::Kind::None);
+        const int character = int(TypedPathProblem::Kind::ForbiddenCharacter);
+        const int noName = int(TypedPathProblem::Kind::NoName);
+        QTest::newRow("a NUL pasted into the path") << "C:" << u"\\.bashrc"_s + QChar(u'\0') + u" oferta"_s << character;
+        QTest::newRow("a NUL in a typed drive") << u"/media"_s + QChar(u'\0') << "\\k" << character;
+        QTest::newRow("the path field empty") << "C:" << "" << noName;
+        QTest::newRow("a lone backslash") << "C:" << "\\" << noName;
+        QTest::newRow("a lone slash") << "" << "/" << noName;
+        QTest::newRow("nothing at all") << "" << "" << noName;
+        QTest::newRow("ending in a backslash") << "C:" << "\\oferty\\" << noName;
+        QTest::newRow("a typed drive with a folder, the path empty") << "E:\\oferty\\" << "" << noName;
+        QTest::newRow("a name") << "C:" << "\\kosztorys" << none;
+        QTest::newRow("a name with a space") << "C:" << "\\ oferta" << none;
+        QTest::newRow("a typed folder, the path empty") << "/media/usb" << "" << none;
+        QTest::newRow("no separator after the drive") << "C:" << "kosztorys" << none;
+        // clang-format on
+    }
+    void typedPathsThatNameNoFile()
+    {
+        QFETCH(QString, drive);
+        QFETCH(QString, path);
+        QFETCH(int, problem);
+        QCOMPARE(int(checkTypedPath(drive, path).kind), problem);
+    }
+
+    // A typed path that names no file is refused with a message, and nothing
+    // is saved: not a file the name was cut to, nor a hidden ".txt". One row a
+    // message.
+    void pathsThatNameNoFileAreRefused_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("message"); // %1 is the home folder
+        QTest::newRow("a NUL pasted into the path")
+            << u"\\.bashrc"_s + QChar(u'\0') + u" oferta"_s << visit::english
+            << u"The file C:\\.bashrc\uFFFD oferta.txt could not be saved:\nthe path holds an invisible character "
+               "(perhaps pasted with the text) that no file name may hold; type the path again."_s;
+        QTest::newRow("a lone backslash")
+            << "\\" << visit::polish
+            << u"Nie udało się zapisać pliku C:\\.txt:\nnie podano nazwy pliku; wpisz ją w polu ścieżki, np. \\kosztorys."_s;
+        // clang-format on
+    }
+    void pathsThatNameNoFileAreRefused()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, flag);
+        QFETCH(QString, message);
+        QVERIFY(writeBytes(m_home.filePath(u".bashrc"_s), "the shell's own file"));
+        Visit visit(qPrintable(flag));
+        visit.desktop.answers = {true, true};
+        visit.main.controls().zakoncz->trigger(); // saving for quitting
+        visit.fillAndSave(u"C:"_s, path);
+
+        QCOMPARE(visit.desktop.warned, QStringList{message});
+        QVERIFY(visit.forms.form3().isVisible());
+        QCOMPARE(visit.forms.form3().controls().txtdysk->text(), path);
+        QVERIFY(!visit.desktop.ended);
+        QCOMPARE(fileBytes(m_home.filePath(u".bashrc"_s)), QByteArray("the shell's own file"));
+        QCOMPARE(QDir(m_home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{u".bashrc"_s});
+    }
+
     void failuresAreReportedAndLoseNothing_data()
     {
         // clang-format off
@@ -484,14 +557,30 @@ private slots:
             << false << "old";
         QTest::newRow("saved, but the disk did not confirm it")
             << "folder sync fails" << visit::english
-            << u"The file %1 was saved, but the disk did not confirm it:\nInput/output error"_s << false << "new";
+            << u"The file %1 was saved, but the disk did not confirm it:\nthe disk reported a read or write error (it may "
+               "be damaged or was removed)."_s
+            << false << "new";
+        QTest::newRow("the disk failed at the rename")
+            << "disk fails at the rename" << visit::polish
+            << u"Plik %1 mógł nie zostać zapisany; plik nie pokazuje nowej treści:\ndysk zgłosił błąd odczytu lub zapisu "
+               "(może jest uszkodzony albo został odłączony).\nSprawdź, czy dysk jest nadal podłączony, otwórz plik i "
+               "zobacz, czy zawiera nowy kosztorys; jeśli nie, zapisz jeszcze raz."_s
+            << false << "old";
         QTest::newRow("the old content could not be put back")
             << "put back fails" << visit::german
-            << u"Die Datei %1 konnte nicht gespeichert werden:\nInput/output error\nDer bisherige Inhalt ist in %2 aufbewahrt."_s
+            << u"Die Datei %1 konnte nicht gespeichert werden:\nder Datenträger meldete einen Lese- oder Schreibfehler "
+               "(vielleicht ist er beschädigt oder wurde entfernt).\nDer bisherige Inhalt ist in %2 aufbewahrt."_s
             << false << "torn";
+        QTest::newRow("no copy of the old content anywhere")
+            << "no copy" << visit::german
+            << u"Die Datei %1 konnte nicht gespeichert werden:\nvon seinem bisherigen Inhalt konnte vorher keine Kopie "
+               "abgelegt werden (weder daneben noch im Benutzerordner), daher blieb die Datei unverändert; bitte Platz "
+               "schaffen oder unter einem anderen Namen speichern."_s
+            << false << "old";
         QTest::newRow("an earlier save was cut short")
             << "killed earlier" << visit::english
-            << u"The file %1 was saved. An earlier save of it was cut short; the content it had before is kept in %2."_s
+            << u"The file %1 was saved. An earlier save of it was cut short; what the file held before that save is "
+               "kept in:\n%2\nCheck it; once checked, it may be deleted."_s
             << true << "new";
         // clang-format on
     }
@@ -518,6 +607,12 @@ private slots:
             QCOMPARE(chown(name.constData(), nobody, nobody), 0);
         } else if (situation == u"immutable"_s && !run(u"chattr"_s, {u"+i"_s, path})) {
             QSKIP("this file system keeps no such flag");
+        } else if (situation == u"no copy"_s) {
+            // A folder that takes no new names, and no kept folder in the
+            // home: the file would be written where it lies with no copy.
+            if (!run(u"chattr"_s, {u"+i"_s, folder.dir.path()}))
+                QSKIP("this file system keeps no such flag");
+            qputenv("XDG_STATE_HOME", "/dev/null/state");
         } else if (situation == u"killed earlier"_s) {
             QProcess strace;
             strace.start(u"strace"_s,
@@ -533,6 +628,10 @@ private slots:
             std::optional<Injected> injected;
             if (situation == u"name taken away"_s)
                 injected.emplace(u"renameat,renameat2:error=ENOENT"_s, folder.dir.path());
+            else if (situation == u"disk fails at the rename"_s)
+                // The temporary name cannot be removed either, as from a
+                // stick pulled.
+                injected.emplace(u"renameat,renameat2,unlinkat:error=EIO"_s, folder.dir.path());
             else if (situation == u"folder sync fails"_s)
                 injected.emplace(u"fsync:error=EIO"_s, folder.dir.path());
             else if (situation == u"put back fails"_s)
@@ -551,6 +650,8 @@ private slots:
             platform::setLeaseWait(std::chrono::seconds(5));
         }
         run(u"chattr"_s, {u"-i"_s, path});
+        run(u"chattr"_s, {u"-i"_s, folder.dir.path()});
+        qunsetenv("XDG_STATE_HOME");
 
         const QString kept = copyIn(folder.dir.path());
         const QString expected = message.contains(u"%2"_s) ? message.arg(path, kept) : message.arg(path);
@@ -564,6 +665,100 @@ private slots:
             QVERIFY2(saved.startsWith(savedHeading(platform::Language::English)), saved.constData());
         if (!kept.isEmpty())
             QCOMPARE(fileBytes(kept), old);
+        if (situation == u"disk fails at the rename"_s) {
+            // What the failed save could not remove goes at the next save in
+            // that folder, by the same program.
+            visit.desktop.warned.clear();
+            visit.fillAndSave(folder.dir.path(), u"\\kosztorys"_s);
+            QCOMPARE(visit.desktop.warned, QStringList());
+            QCOMPARE(QDir(folder.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"kosztorys.txt"_s});
+        }
+        if (told) {
+            // Told once: the next save says nothing of it.
+            visit.desktop.told.clear();
+            visit.saveAs(folder.dir.path(), u"\\kosztorys"_s);
+            QCOMPARE(visit.desktop.told, QStringList());
+            QCOMPARE(visit.desktop.warned, QStringList());
+            QCOMPARE(copyIn(folder.dir.path()), kept);
+        }
+    }
+
+    // The system's reason for the common failures comes in the chosen
+    // language, whatever the desktop's: one row a reason, the failure
+    // injected where the folder is first looked in, or a folder missing.
+    void systemReasonsAreToldInTheChosenLanguage_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("error"); // injected; none: the path's folder is missing
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no space") << "ENOSPC" << visit::german
+            << u"der Datenträger ist voll; bitte Platz schaffen oder auf einem anderen Datenträger speichern."_s;
+        QTest::newRow("read-only") << "EROFS" << visit::polish
+            << u"dysk jest tylko do odczytu (może zabezpieczony przed zapisem); zapisz na innym dysku."_s;
+        QTest::newRow("no such folder") << "" << visit::english
+            << u"there is no such folder; check the drive and the path."_s;
+        QTest::newRow("access denied") << "EACCES" << visit::german
+            << u"hier darf nicht geschrieben werden; bitte woanders speichern oder um Zugriff bitten."_s;
+        QTest::newRow("busy") << "EBUSY" << visit::english
+            << u"the file is in use by another program; close it and try again."_s;
+        QTest::newRow("name too long") << "ENAMETOOLONG" << visit::polish
+            << u"nazwa pliku albo ścieżka jest za długa; wybierz krótszą."_s;
+        // clang-format on
+    }
+    void systemReasonsAreToldInTheChosenLanguage()
+    {
+        QFETCH(QString, error);
+        QFETCH(QString, flag);
+        QFETCH(QString, reason);
+        if (geteuid() != 0 && !error.isEmpty())
+            QSKIP("strace's injection needs the test to run as root");
+        SharedFolder folder(0755);
+        QVERIFY(folder.ok);
+        Visit visit(qPrintable(flag));
+        visit.main.controls().zapisz->trigger();
+        {
+            std::optional<Injected> injected;
+            if (!error.isEmpty()) {
+                injected.emplace(u"newfstatat:error="_s + error + u":when=1"_s, folder.dir.path());
+                if (!injected->attached())
+                    QSKIP(qPrintable(u"strace may not attach here: "_s + injected->why()));
+            }
+            visit.fillAndSave(folder.dir.path(), error.isEmpty() ? u"\\brak\\kosztorys"_s : u"\\kosztorys"_s);
+        }
+        QCOMPARE(visit.desktop.warned.size(), 1);
+        QCOMPARE(visit.desktop.warned[0].section(u'\n', 1), reason);
+        QVERIFY(visit.forms.form3().isVisible());
+        QCOMPARE(QDir(folder.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
+    // A name the disk forbids is told as the name: a FAT stick, through
+    // FUSE as a desktop mounts one, takes no colon.
+    void aNameTheDiskForbidsIsToldAsTheName()
+    {
+        QTemporaryDir place;
+        QVERIFY(place.isValid());
+        const QString image = place.filePath(u"fat.img"_s);
+        const QString stick = place.filePath(u"stick"_s);
+        QVERIFY(QDir().mkpath(stick));
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(8 * 1024 * 1024));
+        file.close();
+        if (geteuid() != 0 || !run(u"mkfs.vfat"_s, {image}) || !run(u"fusefat"_s, {u"-o"_s, u"rw+"_s, image, stick}))
+            QSKIP("a FAT stick cannot be mounted here (needs root, mkfs.vfat and fusefat)");
+
+        Visit visit(visit::english);
+        visit.saveAs(stick, u"\\oferta:maj"_s);
+        const QStringList left = QDir(stick).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        run(u"umount"_s, {stick});
+
+        QCOMPARE(visit.desktop.warned,
+                 QStringList{u"The file %1/oferta:maj.txt could not be saved:\nthe disk does not allow a file named "
+                             "\"oferta:maj.txt\"; choose a name without characters such as : ? * \" < > | and not "
+                             "ending in a dot or a space."_s.arg(stick)});
+        QVERIFY(visit.forms.form3().isVisible());
+        QCOMPARE(left, QStringList());
     }
 
     // C: is the home folder; with HOME unset or empty, the one the system's

@@ -1,5 +1,7 @@
 #include "filereplace.h"
+#include "homefolder.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QtEndian>
@@ -29,9 +31,17 @@ namespace {
 
 using Outcome = ReplaceResult::Outcome;
 
+// The outcome with the system's number and words for why.
+ReplaceResult because(Outcome outcome, int error)
+{
+    ReplaceResult result{outcome, qt_error_string(error)};
+    result.error = error;
+    return result;
+}
+
 ReplaceResult failed(int error)
 {
-    return {Outcome::Failed, qt_error_string(error), {}};
+    return because(Outcome::Failed, error);
 }
 
 // A failure once the save is under way, in the terms the user can act on:
@@ -46,19 +56,20 @@ ReplaceResult failedWhileSaving(int error)
     case EOPNOTSUPP:
     case ENOSYS:
     case EINVAL:
-        return {Outcome::NotSupported, qt_error_string(error), {}};
+        return because(Outcome::NotSupported, error);
     case ENOENT:
     case ENOTDIR:
     case ESTALE:
-        return {Outcome::FolderChanged, qt_error_string(error), {}};
+        return because(Outcome::FolderChanged, error);
     case EAGAIN:
-        return {Outcome::Busy, qt_error_string(error), {}};
+        return because(Outcome::Busy, error);
     default:
         return failed(error);
     }
 }
 
 std::atomic<std::chrono::milliseconds::rep> leaseWaitMs{5000};
+std::atomic<std::chrono::milliseconds::rep> lockWaitMs{5000};
 
 // A file descriptor that closes itself.
 class Fd {
@@ -231,6 +242,22 @@ Place lookUp(const QByteArray& path)
     }
 }
 
+int readAll(int file, QByteArray& into)
+{
+    into.clear();
+    QByteArray block(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::pread(file, block.data(), size_t(block.size()), off_t(into.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return errno;
+        if (got == 0)
+            return 0;
+        into.append(block.constData(), got);
+    }
+}
+
 int writeAll(int fd, const char* data, qsizetype size)
 {
     for (qsizetype done = 0; done < size;) {
@@ -274,14 +301,30 @@ QByteArray nameMark(const QByteArray& name)
     return QByteArray::number(hash, 16).rightJustified(8, '0');
 }
 
-// The copy of a file's old content while the file is written where it lies:
-// the process, the mark of the file's name, a random part, and "~" as
-// editors end theirs.
-QByteArray backupName(const QByteArray& of)
+// A mark of content, so that the next save can tell whether a save killed
+// after it kept a copy had written all it meant to.
+QByteArray contentMark(const QByteArray& bytes)
 {
-    return temporaryPrefix + QByteArray::number(::getpid()) + '-' + nameMark(of) + '-'
-        + QByteArray::number(QRandomGenerator::global()->generate(), 16) + '~';
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(16);
 }
+
+// The copy of a file's old content while the file is written where it lies:
+// the process, the mark of the file, a random part, the mark of the new
+// content, and "~" as editors end theirs.
+QByteArray backupName(const QByteArray& mark, const QByteArray& newContent)
+{
+    return temporaryPrefix + QByteArray::number(::getpid()) + '-' + mark + '-'
+        + QByteArray::number(QRandomGenerator::global()->generate(), 16) + '-' + contentMark(newContent) + '~';
+}
+
+// The parts of a copy's name between the prefix and the "~".
+QList<QByteArray> copyParts(const QByteArray& name)
+{
+    return name.mid(prefixSize, name.size() - prefixSize - 1).split('-');
+}
+
+// A copy once told is renamed so: no save tells it again, nor removes it.
+const char toldPrefix[] = ".cennik-told-";
 
 bool hasEnded(pid_t process)
 {
@@ -289,7 +332,7 @@ bool hasEnded(pid_t process)
 }
 
 // Whether a temporary name in the folder is a leftover: one of a process
-// that no longer runs, or one of the earlier versions' (".cennik-" and eight
+// that no longer runs or of this one, or one of the earlier versions' (".cennik-" and eight
 // hex digits, with no process in it) untouched for ten minutes, when saves
 // take milliseconds. Copies of old content ("~") are never leftovers.
 bool isLeftover(const QByteArray& name, const struct stat& status)
@@ -305,15 +348,18 @@ bool isLeftover(const QByteArray& name, const struct stat& status)
     }
     bool isNumber = false;
     const pid_t owner = parts.size() == 2 ? parts[0].toInt(&isNumber) : 0;
-    return isNumber && hasEnded(owner);
+    // One with this process's number is one a process of the same number
+    // left, or one a save of this process could not remove (the disk failed
+    // under it): saves here are one at a time.
+    return isNumber && (owner == ::getpid() || hasEnded(owner));
 }
 
 // Removes what saves of this user cut short left in the folder, also where a
 // leftover name became a second name of a file (a link made, and the program
-// killed before the temporary name was removed). A copy of the old content
-// of the file being saved, left by a save killed while writing it in place,
-// is kept: its name is returned, to be told.
-QByteArray tidy(int folder, const QByteArray& target)
+// killed before the temporary name was removed). The copies of the old
+// content of the file being saved (its mark given), left by saves killed
+// while writing it in place, are kept: their names are returned.
+QList<QByteArray> tidy(int folder, const QByteArray& mark)
 {
     const int copy = ::dup(folder);
     if (copy < 0)
@@ -323,22 +369,22 @@ QByteArray tidy(int folder, const QByteArray& target)
         ::close(copy);
         return {};
     }
-    const QByteArray mark = nameMark(target);
-    QByteArray kept;
+    QList<QByteArray> kept;
     while (const dirent* entry = ::readdir(entries)) {
         const QByteArray name(entry->d_name);
         struct stat status { };
         if (!name.startsWith(temporaryPrefix) || ::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0
             || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
             continue;
-        const QList<QByteArray> parts = name.mid(prefixSize, name.size() - prefixSize - 1).split('-');
+        const QList<QByteArray> parts = copyParts(name);
         bool isNumber = false;
-        const pid_t owner = parts.size() == 3 ? parts[0].toInt(&isNumber) : 0;
+        // The earlier versions' copies have no mark of the new content.
+        const pid_t owner = parts.size() == 3 || parts.size() == 4 ? parts[0].toInt(&isNumber) : 0;
         // A copy with this process's number is one a process of the same
         // number left, or one this process could not remove: saves here are
         // one at a time.
         if (name.endsWith('~') && isNumber && parts[1] == mark && (owner == ::getpid() || hasEnded(owner)))
-            kept = name;
+            kept << name;
         else if (isLeftover(name, status))
             ::unlinkat(folder, entry->d_name, 0);
     }
@@ -357,6 +403,125 @@ QString keptPath(int folder, const QByteArray& name)
     path.truncate(qMax<ssize_t>(size, 0));
     return QFile::decodeName(path + '/' + name);
 }
+
+// The folder in the user's own account where the old content of a file
+// written in place is kept when no copy can be made beside it, as an editor
+// keeps its backups in the home folder: $XDG_STATE_HOME/cennik/kept, by
+// default ~/.local/state/cennik/kept. Made, for the user alone, when asked
+// to; refused where it is not the user's own or others may change it, as a
+// copy there is readable by the user alone.
+Fd keptFolder(bool make, int& error)
+{
+    QByteArray state = qgetenv("XDG_STATE_HOME");
+    if (!state.startsWith('/')) {
+        const QString home = homeFolder();
+        if (home.isEmpty()) {
+            error = ENOENT;
+            return Fd();
+        }
+        state = QFile::encodeName(home) + "/.local/state";
+    }
+    Fd folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const QList<QByteArray> names = state.split('/') + QList<QByteArray>{"cennik", "kept"};
+    for (qsizetype at = 0; folder && at < names.size(); ++at) {
+        const QByteArray& name = names[at];
+        if (name.isEmpty() || name == ".")
+            continue;
+        const bool ours = at >= names.size() - 2; // the program's own two
+        if (make && ::mkdirat(folder.get(), name.constData(), 0700) != 0 && errno != EEXIST) {
+            error = errno;
+            return Fd();
+        }
+        folder =
+            Fd(::openat(folder.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (ours ? O_NOFOLLOW : 0)));
+    }
+    struct stat status { };
+    if (!folder || ::fstat(folder.get(), &status) != 0) {
+        error = errno;
+        return Fd();
+    }
+    if (status.st_uid != ::geteuid() || (status.st_mode & 022) != 0) {
+        error = EACCES;
+        return Fd();
+    }
+    return folder;
+}
+
+// A file's mark in the kept folder: the mark of its whole path, as copies of
+// files of many folders meet there.
+QByteArray pathMark(const Place& place)
+{
+    return nameMark(QFile::encodeName(keptPath(place.folder.get(), place.name)));
+}
+
+// The copies of a file's old content that earlier saves of it, killed while
+// writing it in place, left beside it or in the kept folder. One the file
+// shows was not needed is removed unseen: the save that left it had written
+// all it meant to (the file holds that), or nothing yet (the file holds what
+// the copy does). The others are told once, when this save is done, and
+// renamed so that no later save tells them again.
+class EarlierCopies {
+public:
+    explicit EarlierCopies(const Place& place)
+    {
+        const int folder = place.folder.get();
+        if (place.folderReadable)
+            consider(place, folder, tidy(folder, nameMark(place.name)));
+        int error = 0;
+        m_keptFolder = keptFolder(false, error);
+        if (m_keptFolder)
+            consider(place, m_keptFolder.get(), tidy(m_keptFolder.get(), pathMark(place)));
+    }
+
+    // Where each is, now told.
+    QStringList tell()
+    {
+        QStringList told;
+        for (auto& [folder, name] : m_copies) {
+            const QByteArray as = toldPrefix + name.mid(name.indexOf('-', prefixSize) + 1);
+            if (::renameat(folder, name.constData(), folder, as.constData()) == 0)
+                name = as;
+            told << keptPath(folder, name);
+        }
+        m_copies.clear();
+        return told;
+    }
+
+private:
+    void consider(const Place& place, int folder, const QList<QByteArray>& names)
+    {
+        for (const QByteArray& name : names) {
+            if (place.exists && notNeeded(place, folder, name))
+                ::unlinkat(folder, name.constData(), 0);
+            else
+                m_copies.emplace_back(folder, name);
+        }
+    }
+
+    bool notNeeded(const Place& place, int folder, const QByteArray& name)
+    {
+        if (!m_readFile) {
+            m_readFile = true;
+            const Fd file(::openat(place.folder.get(), place.name.constData(),
+                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+            m_fileRead = file && readAll(file.get(), m_file) == 0;
+        }
+        if (!m_fileRead)
+            return false;
+        const QList<QByteArray> parts = copyParts(name);
+        if (parts.size() == 4 && parts[3] == contentMark(m_file))
+            return true;
+        const Fd copy(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        QByteArray old;
+        return copy && readAll(copy.get(), old) == 0 && old == m_file;
+    }
+
+    Fd m_keptFolder;
+    std::vector<std::pair<int, QByteArray>> m_copies;
+    bool m_readFile = false;
+    bool m_fileRead = false;
+    QByteArray m_file;
+};
 
 // A folder that only takes new names (chattr +a): nothing made in it can be
 // removed or renamed again.
@@ -490,6 +655,30 @@ Fd openWaitingForLease(int folder, const QByteArray& name, int flags, int& error
         error = file ? 0 : errno;
         if (file || (error != EWOULDBLOCK && error != EAGAIN) || std::chrono::steady_clock::now() >= until)
             return file;
+        const timespec pause{0, 10 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+// Other instances of the program writing the same file where it lies take
+// turns, or two counters saving at once would leave a mix of both: a write
+// lock on the whole file, held by the open file (an open file description
+// lock, which the system lets go when the file is closed, however the
+// program ends), waited for up to setLockWait(). 0 once held, or where the
+// file system keeps no locks; EAGAIN when the wait is over.
+int lockAgainstOtherSavers(int file)
+{
+    struct flock lock { };
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET; // from the start, with no length: the whole file
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockWaitMs.load());
+    for (;;) {
+        if (::fcntl(file, F_OFD_SETLK, &lock) == 0)
+            return 0;
+        if (errno != EAGAIN && errno != EACCES)
+            return 0;
+        if (std::chrono::steady_clock::now() >= until)
+            return EAGAIN;
         const timespec pause{0, 10 * 1000 * 1000};
         ::nanosleep(&pause, nullptr);
     }
@@ -649,15 +838,47 @@ Step done(ReplaceResult result)
     return {Step::Done, std::move(result)};
 }
 
+// The disk failed at or after the new content was to take the name (a stick
+// pulled): what the name holds now tells whether it was saved. The new
+// content: saved, but not confirmed; anything else, or nothing readable: it
+// may not have been.
+ReplaceResult toldByReadingBack(const Place& place, const QByteArray& bytes, int error)
+{
+    const Fd file(::openat(place.folder.get(), place.name.constData(),
+                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    QByteArray held;
+    if (file && readAll(file.get(), held) == 0 && held == bytes)
+        return because(Outcome::NotConfirmed, error);
+    return because(Outcome::MaybeNotSaved, error);
+}
+
 // The new content is in place. The folder is synced too, or a power cut
 // could lose the new name; where the folder cannot be read (a write-only
 // drop folder), and so not synced by itself, the whole file system the file
 // is on is. A failure now is told as such, not as a save that did not happen.
-ReplaceResult confirmed(const Place& place, int file, const QString& kept)
+ReplaceResult confirmed(const Place& place, int file, const QByteArray& bytes)
 {
     if ((place.folderReadable ? ::fsync(place.folder.get()) : ::syncfs(file)) != 0)
-        return {Outcome::NotConfirmed, qt_error_string(errno), kept};
-    return {Outcome::Written, {}, kept};
+        return toldByReadingBack(place, bytes, errno);
+    return {Outcome::Written, {}, {}};
+}
+
+// Whether making a file of that name failed for the name: a FAT, exFAT or
+// NTFS disk (as a desktop mounts it, windows_names) takes no name with one of
+// the characters Windows forbids, nor one ending in a space or a dot, and
+// says so in its own ways: no such file (exFAT), not permitted (FAT), invalid
+// (NTFS).
+bool isRefusedName(const QByteArray& name, int error)
+{
+    if (error != ENOENT && error != EPERM && error != EINVAL && error != EILSEQ)
+        return false;
+    if (name.endsWith(' ') || name.endsWith('.'))
+        return true;
+    for (const char c : name) {
+        if (quint8(c) < 32 || QByteArrayView("<>:\"\\|?*").contains(c))
+            return true;
+    }
+    return false;
 }
 
 // Where the file system has neither links nor a rename that never replaces
@@ -665,12 +886,14 @@ ReplaceResult confirmed(const Place& place, int file, const QString& kept)
 // unnamed files, a new file is made under its own name, exclusively, so that
 // nothing another program made meanwhile is replaced. It has no old content
 // to lose; a save that fails removes what it made.
-Step createExclusively(const Place& place, const QByteArray& bytes, const QString& kept)
+Step createExclusively(const Place& place, const QByteArray& bytes)
 {
     const int folder = place.folder.get();
     Fd file(::openat(folder, place.name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file && errno == EEXIST)
+        return {Step::Again, {}};
     if (!file)
-        return errno == EEXIST ? Step{Step::Again, {}} : done(failedWhileSaving(errno));
+        return done(isRefusedName(place.name, errno) ? because(Outcome::BadName, errno) : failedWhileSaving(errno));
     if (const int error = writeAndSync(file.get(), bytes)) {
         struct stat made { };
         struct stat named { };
@@ -681,18 +904,17 @@ Step createExclusively(const Place& place, const QByteArray& bytes, const QStrin
         return done(failedWhileSaving(error));
     }
     giveNewFileItsRights(file.get(), folder);
-    return done(confirmed(place, file.get(), kept));
+    return done(confirmed(place, file.get(), bytes));
 }
 
 Step makeNew(const Place& place, const QByteArray& bytes)
 {
     const int folder = place.folder.get();
-    const QString kept = place.folderReadable ? keptPath(folder, tidy(folder, place.name)) : QString();
     const bool appendOnly = isAppendOnly(place);
     Temporary temporary;
     if (const int error = temporary.make(folder, !appendOnly)) {
         if (appendOnly && error == EOPNOTSUPP)
-            return createExclusively(place, bytes, kept);
+            return createExclusively(place, bytes);
         return done(failedWhileSaving(error));
     }
     if (const int error = writeAndSync(temporary.fd.get(), bytes))
@@ -701,12 +923,14 @@ Step makeNew(const Place& place, const QByteArray& bytes)
     if (const int error = temporary.nameAsNew(place.name)) {
         if (error == EEXIST)
             return {Step::Again, {}};
+        if (error == EIO)
+            return done(toldByReadingBack(place, bytes, error));
         if (!hasNoLinks(error))
             return done(failedWhileSaving(error));
         temporary.discard();
-        return createExclusively(place, bytes, kept);
+        return createExclusively(place, bytes);
     }
-    return done(confirmed(place, temporary.fd.get(), kept));
+    return done(confirmed(place, temporary.fd.get(), bytes));
 }
 
 // The usual way: the new content in a file of its own, which then takes the
@@ -714,16 +938,21 @@ Step makeNew(const Place& place, const QByteArray& bytes)
 // has the only name (no hard links), gets all the old one had, and the folder
 // may be changed and synced, and gives names back (not append-only).
 Step replaceByRename(const Place& place, int old, const struct stat& oldStatus, const QByteArray& bytes,
-                     bool appendOnly, const QString& kept)
+                     bool appendOnly)
 {
     if (oldStatus.st_nlink != 1 || !place.folderReadable || appendOnly)
         return {Step::InPlace, {}};
+    // A full disk (a stick) has no room for a second file, but the new
+    // content may fit where the old is: it is written there as an editor
+    // does, its old content kept whole first (elsewhere, if need be).
+    const bool fitsInPlace = bytes.size() <= qsizetype(oldStatus.st_size);
+    const auto noRoom = [fitsInPlace](int error) { return fitsInPlace && (error == ENOSPC || error == EDQUOT); };
     Temporary temporary;
     if (const int error = temporary.make(place.folder.get()))
-        return error == EACCES || error == EPERM || error == EROFS ? Step{Step::InPlace, {}}
-                                                                   : done(failedWhileSaving(error));
+        return error == EACCES || error == EPERM || error == EROFS || noRoom(error) ? Step{Step::InPlace, {}}
+                                                                                    : done(failedWhileSaving(error));
     if (const int error = writeAndSync(temporary.fd.get(), bytes))
-        return done(failedWhileSaving(error));
+        return noRoom(error) ? Step{Step::InPlace, {}} : done(failedWhileSaving(error));
     if (!takeOver(temporary.fd.get(), old, oldStatus))
         return {Step::InPlace, {}};
     struct stat now { };
@@ -731,26 +960,12 @@ Step replaceByRename(const Place& place, int old, const struct stat& oldStatus, 
         || now.st_ino != oldStatus.st_ino || now.st_dev != oldStatus.st_dev)
         return {Step::Again, {}};
     if (const int error = temporary.replace(place.name)) {
+        if (error == EIO)
+            return done(toldByReadingBack(place, bytes, error));
         // A sticky folder lets only the file's or the folder's owner replace it.
         return error == EACCES || error == EPERM ? Step{Step::InPlace, {}} : done(failedWhileSaving(error));
     }
-    return done(confirmed(place, temporary.fd.get(), kept));
-}
-
-int readAll(int file, QByteArray& into)
-{
-    into.clear();
-    QByteArray block(64 * 1024, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t got = ::pread(file, block.data(), size_t(block.size()), off_t(into.size()));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return errno;
-        if (got == 0)
-            return 0;
-        into.append(block.constData(), got);
-    }
+    return done(confirmed(place, temporary.fd.get(), bytes));
 }
 
 // The file holds its old content again, on disk.
@@ -760,16 +975,16 @@ bool putBack(int file, const QByteArray& old)
         && ::fsync(file) == 0;
 }
 
-// The old content of a file written where it lies, kept whole beside it
-// while it is written, as an editor's write-backup: a hidden name with the
-// process and the mark of the file's name, ending in "~" (backupName()),
-// readable by the user alone, who may read the file. It gets its name only
-// once complete and on disk, so that a save killed halfway leaves the old
-// content whole there and the next save of that file tells where. In a
-// folder that takes no names away (append-only) it stays unnamed, as any name
-// would stay there for ever: it then serves only to put the old content back.
-// Where the folder may not be changed there is no copy beside the file; the
-// old content is put back from memory.
+// The old content of a file written where it lies, kept whole while it is
+// written, as an editor's write-backup: a hidden name with the process and a
+// mark of the file, ending in "~" (backupName()), readable by the user alone,
+// who may read the file. Beside the file where the folder takes it (the mark
+// of the file's name); elsewhere, as in a folder the user may not change, an
+// immutable or full one, or one that takes no names away (append-only),
+// where any name would stay for ever, in the user's kept folder (the mark of
+// its whole path). It gets its name only once complete and on disk, so that
+// a save killed halfway leaves the old content whole there and the next save
+// of that file tells where.
 class Backup {
 public:
     Backup() = default;
@@ -777,22 +992,21 @@ public:
     Backup& operator=(const Backup&) = delete;
     ~Backup() { remove(); }
 
-    void keep(const Place& place, const QByteArray& old, bool appendOnly)
+    // 0 once the copy is named and on disk, else why none could be made.
+    int keep(const Place& place, const QByteArray& old, const QByteArray& bytes, bool appendOnly)
     {
-        m_folder = place.folder.get();
-        if (m_copy.make(m_folder, !appendOnly) != 0 || writeAndSync(m_copy.fd.get(), old) != 0 || appendOnly)
-            return;
-        const QByteArray as = backupName(place.name);
-        if (m_copy.name.isEmpty() ? m_copy.link(as) != 0
-                                  : ::renameat(m_folder, m_copy.name.constData(), m_folder, as.constData()) != 0)
-            return;
-        m_copy.name.clear();
-        m_name = as;
-        // The copy's name on disk before the file is touched.
-        if (place.folderReadable)
-            ::fsync(m_folder);
-        else
-            ::syncfs(m_copy.fd.get());
+        if (!appendOnly
+            && keepIn(place.folder.get(), place.folderReadable, backupName(nameMark(place.name), bytes), old) == 0)
+            return 0;
+        remove();
+        int error = 0;
+        m_keptFolder = keptFolder(true, error);
+        if (!m_keptFolder)
+            return error;
+        error = keepIn(m_keptFolder.get(), true, backupName(pathMark(place), bytes), old);
+        if (error)
+            remove();
+        return error;
     }
 
     void remove()
@@ -812,30 +1026,55 @@ public:
     }
 
 private:
+    int keepIn(int folder, bool readable, const QByteArray& as, const QByteArray& old)
+    {
+        m_folder = folder;
+        if (const int error = m_copy.make(m_folder))
+            return error;
+        if (const int error = writeAndSync(m_copy.fd.get(), old))
+            return error;
+        if (m_copy.name.isEmpty()) {
+            if (const int error = m_copy.link(as))
+                return error;
+        } else if (::renameat(m_folder, m_copy.name.constData(), m_folder, as.constData()) != 0) {
+            return errno;
+        }
+        m_copy.name.clear();
+        m_name = as;
+        // The copy's name on disk before the file is touched.
+        if ((readable ? ::fsync(m_folder) : ::syncfs(m_copy.fd.get())) != 0)
+            return errno;
+        return 0;
+    }
+
     Temporary m_copy;
+    Fd m_keptFolder;
     int m_folder = -1;
     QByteArray m_name;
 };
 
 // The old file itself is written: the old content first kept whole (Backup),
 // then the new content over the old, on disk, before the old length is cut.
-// Room is taken first, so that a full disk keeps the old content; if writing
-// fails all the same, the old content is put back, and where even that fails
-// the copy stays and the user is told where it is.
+// Without a whole copy it is not written at all: killed halfway, the file
+// would hold neither. Room is taken first, so that a full disk keeps the old
+// content; if writing fails all the same, the old content is put back, and
+// where even that fails the copy stays and the user is told where it is.
 ReplaceResult writeInPlace(const Place& place, int file, bool readable, const struct stat& status,
-                           const QByteArray& bytes, bool appendOnly, const QString& kept)
+                           const QByteArray& bytes, bool appendOnly)
 {
     QByteArray old;
     Backup backup;
-    if (readable) {
-        // Read through a handle of its own: a FUSE FAT file system loses what
-        // is written through the handle the file was read through.
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(file);
-        const Fd reader(::open(self.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-        if (const int error = readAll(reader ? reader.get() : file, old))
-            return failedWhileSaving(error);
-        backup.keep(place, old, appendOnly);
-    }
+    // Read through a handle of its own: a FUSE FAT file system loses what is
+    // written through the handle the file was read through, and one opened
+    // only for writing cannot be read at all.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(file);
+    const Fd reader(::open(self.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!reader && !readable)
+        return because(Outcome::NoCopy, errno);
+    if (const int error = readAll(reader ? reader.get() : file, old))
+        return failedWhileSaving(error);
+    if (const int error = backup.keep(place, old, bytes, appendOnly))
+        return because(Outcome::NoCopy, error);
 #ifdef FALLOC_FL_KEEP_SIZE
     if (!bytes.isEmpty() && ::fallocate(file, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) != 0 && errno != EOPNOTSUPP
         && errno != ENOSYS)
@@ -847,11 +1086,34 @@ ReplaceResult writeInPlace(const Place& place, int file, bool readable, const st
         error = errno;
     if (error != 0) {
         ReplaceResult result = failedWhileSaving(error);
-        if (!readable || !putBack(file, old))
+        if (!putBack(file, old))
             result.kept = backup.leave();
         return result;
     }
-    return {Outcome::Written, {}, kept};
+    return {Outcome::Written, {}, {}};
+}
+
+// On a file system that writes an existing file only as a whole (gvfs), as
+// an editor writes it there: the old content kept whole first (Backup), then
+// the file opened emptied and the new content written and synced. A failure
+// leaves the copy, and the user is told where it is.
+ReplaceResult writeWhole(const Place& place, int file, const QByteArray& bytes)
+{
+    QByteArray old;
+    if (const int error = readAll(file, old))
+        return failedWhileSaving(error);
+    Backup backup;
+    if (const int error = backup.keep(place, old, bytes, false))
+        return because(Outcome::NoCopy, error);
+    const Fd writer(::openat(place.folder.get(), place.name.constData(),
+                             O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const int error = !writer ? errno : writeAndSync(writer.get(), bytes);
+    if (error != 0) {
+        ReplaceResult result = failedWhileSaving(error);
+        result.kept = backup.leave();
+        return result;
+    }
+    return {Outcome::Written, {}, {}};
 }
 
 Step replaceExisting(const Place& place, const QByteArray& bytes)
@@ -859,16 +1121,25 @@ Step replaceExisting(const Place& place, const QByteArray& bytes)
     if (!S_ISREG(place.file.st_mode))
         return done({Outcome::NotAFile, {}, {}});
     const int folder = place.folder.get();
-    // Before the file's names are counted: a leftover may be one of them.
-    const QString kept = place.folderReadable ? keptPath(folder, tidy(folder, place.name)) : QString();
     // Without following a link or waiting on a pipe put there meanwhile.
     constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     bool readable = true;
     int error = 0;
     Fd file = openWaitingForLease(folder, place.name, O_RDWR | flags, error);
-    if (!file && error == EACCES) {
-        readable = false;
+    // A file the user may not read; or a GNOME share (gvfs), which opens a
+    // file for reading or for writing, never both: its old content is then
+    // read through a handle of its own.
+    if (!file && (error == EACCES || error == EOPNOTSUPP)) {
+        readable = error == EOPNOTSUPP;
         file = openWaitingForLease(folder, place.name, O_WRONLY | flags, error);
+    }
+    // A GNOME share writes an existing file only as a whole (emptied as it
+    // is opened, as cp and a shell's ">" open it): the file is opened for
+    // reading here, and for writing only once its old content is kept.
+    bool writesWhole = false;
+    if (!file && error == EOPNOTSUPP) {
+        writesWhole = true;
+        file = openWaitingForLease(folder, place.name, O_RDONLY | flags, error);
     }
     if (!file)
         return error == ELOOP || error == ENOENT ? Step{Step::Again, {}} : done(failedWhileSaving(error));
@@ -878,15 +1149,28 @@ Step replaceExisting(const Place& place, const QByteArray& bytes)
     if (status.st_ino != place.file.st_ino || status.st_dev != place.file.st_dev)
         return {Step::Again, {}};
     const bool appendOnly = isAppendOnly(place);
-    if (Step step = replaceByRename(place, file.get(), status, bytes, appendOnly, kept); step.kind != Step::InPlace)
+    if (Step step = replaceByRename(place, file.get(), status, bytes, appendOnly); step.kind != Step::InPlace)
         return step;
-    return done(writeInPlace(place, file.get(), readable, status, bytes, appendOnly, kept));
+    if (lockAgainstOtherSavers(file.get()) != 0)
+        return done(because(Outcome::Busy, EAGAIN));
+    // Another saver had the file meanwhile, and may have put another in its
+    // place.
+    struct stat named { };
+    if (::fstatat(folder, place.name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_ino != status.st_ino
+        || named.st_dev != status.st_dev || ::fstat(file.get(), &status) != 0)
+        return {Step::Again, {}};
+    if (writesWhole)
+        return done(writeWhole(place, file.get(), bytes));
+    return done(writeInPlace(place, file.get(), readable, status, bytes, appendOnly));
 }
 
 } // namespace
 
 ReplaceResult replaceFile(const QString& path, const QByteArray& bytes)
 {
+    // The system would end the name at a NUL and save to another file.
+    if (path.contains(QChar(u'\0')))
+        return {Outcome::BadName, {}, {}};
     // Something else may take the name between looking and writing: a few
     // more looks, then the user is told.
     for (int tries = 0; tries < 5; ++tries) {
@@ -897,16 +1181,25 @@ ReplaceResult replaceFile(const QString& path, const QByteArray& bytes)
             // A folder that was there on the first look and is gone now.
             return tries > 0 ? failedWhileSaving(place.error) : failed(place.error);
         }
-        const Step step = place.exists ? replaceExisting(place, bytes) : makeNew(place, bytes);
-        if (step.kind == Step::Done)
+        // Before the file's names are counted: a leftover may be one of them.
+        EarlierCopies earlier(place);
+        Step step = place.exists ? replaceExisting(place, bytes) : makeNew(place, bytes);
+        if (step.kind == Step::Done) {
+            step.result.cutShort = earlier.tell();
             return step.result;
+        }
     }
-    return {Outcome::Busy, qt_error_string(EAGAIN), {}};
+    return because(Outcome::Busy, EAGAIN);
 }
 
 void setLeaseWait(std::chrono::milliseconds wait)
 {
     leaseWaitMs.store(wait.count());
+}
+
+void setLockWait(std::chrono::milliseconds wait)
+{
+    lockWaitMs.store(wait.count());
 }
 
 } // namespace platform

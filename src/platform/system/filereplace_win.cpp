@@ -65,6 +65,9 @@ private:
 ReplaceResult replaceFile(const QString& path, const QByteArray& bytes)
 {
     using Outcome = ReplaceResult::Outcome;
+    // The system would end the name at a NUL and save to another file.
+    if (path.contains(QChar(u'\0')))
+        return {Outcome::BadName, {}};
     if (isDeviceName(QFileInfo(path).fileName()))
         return {Outcome::NotAFile, {}};
     const std::wstring target = native(QFileInfo(path).absoluteFilePath());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace platform {
 
@@ -13,5 +14,11 @@ namespace platform {
 // is taken as typed. Empty when the path starts in the home folder and there
 // is none.
 QString savePath(const QString& drive, const QString& rest, const QString& home);
+
+// The first character of a typed path that no file name may hold: NUL
+// everywhere (the system would end the name there and save to another file),
+// and where there are drive letters also the control characters and
+// < > " | ? * and a colon but the drive's. None when there is no such one.
+std::optional<QChar> forbiddenCharacter(const QString& path);
 
 } // namespace platform

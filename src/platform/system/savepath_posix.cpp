@@ -21,4 +21,11 @@ QString savePath(const QString& drive, const QString& rest, const QString& home)
     return home.isEmpty() ? QString() : QDir::cleanPath(home + QLatin1Char('/') + path);
 }
 
+std::optional<QChar> forbiddenCharacter(const QString& path)
+{
+    if (path.contains(QChar(u'\0')))
+        return QChar(u'\0');
+    return std::nullopt;
+}
+
 } // namespace platform

@@ -16,4 +16,16 @@ QString savePath(const QString& drive, const QString& rest, const QString& home)
     return drive + rest;
 }
 
+std::optional<QChar> forbiddenCharacter(const QString& path)
+{
+    static const QRegularExpression driveLetter(QStringLiteral("^[A-Za-z]:"));
+    const qsizetype start = driveLetter.match(path).hasMatch() ? 2 : 0;
+    for (qsizetype at = start; at < path.size(); ++at) {
+        const QChar character = path[at];
+        if (character.unicode() < 32 || QStringView(u"<>:\"|?*").contains(character))
+            return character;
+    }
+    return std::nullopt;
+}
+
 } // namespace platform

@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
@@ -89,10 +90,14 @@ QStringList entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// The copies of old content a killed save left ("…~").
+// The copies of old content a killed save left ("…~") in the folder, by
+// their paths.
 QStringList copiesIn(const QString& folder)
 {
-    return QDir(folder).entryList({u".cennik-*~"_s}, QDir::Files | QDir::Hidden);
+    QStringList copies = QDir(folder).entryList({u".cennik-*~"_s}, QDir::Files | QDir::Hidden);
+    for (QString& copy : copies)
+        copy.prepend(folder + u'/');
+    return copies;
 }
 
 // What makes a file the file it is, but its content: owner, group, rights,
@@ -138,9 +143,14 @@ bool setAttributes(const QString& tool, const QStringList& arguments)
     return true;
 }
 
-int outcomeOf(const QString& path, const QByteArray& bytes)
+int outcomeOf(const QString& path, const QByteArray& bytes, QString* kept = nullptr, QStringList* cutShort = nullptr)
 {
-    return int(platform::replaceFile(path, bytes).outcome);
+    const platform::ReplaceResult result = platform::replaceFile(path, bytes);
+    if (kept)
+        *kept = result.kept;
+    if (cutShort)
+        *cutShort = result.cutShort;
+    return int(result.outcome);
 }
 } // namespace
 
@@ -153,6 +163,13 @@ public:
         // Only what was mounted here, newest first.
         for (auto mount = m_mounted.crbegin(); mount != m_mounted.crend(); ++mount)
             run(u"umount"_s, {*mount});
+        // The GNOME share's daemons, which end their own helpers as they go.
+        for (QProcess* daemon : {&m_gvfsd, &m_bus}) {
+            if (daemon->state() != QProcess::NotRunning) {
+                daemon->terminate();
+                daemon->waitForFinished(10000);
+            }
+        }
         if (!m_loop.isEmpty())
             run(u"losetup"_s, {u"-d"_s, m_loop});
     }
@@ -164,14 +181,15 @@ public:
             return u"no temporary folder"_s;
         m_roots[u"local"_s] = m_base.filePath(u"local"_s);
         QDir().mkpath(m_roots[u"local"_s]);
-        for (const QString& tool : {u"mkfs.exfat"_s, u"mount.exfat-fuse"_s, u"mkfs.vfat"_s, u"fusefat"_s, u"mkntfs"_s,
-                                    u"ntfs-3g"_s, u"bindfs"_s, u"losetup"_s, u"strace"_s, u"setpriv"_s, u"chattr"_s}) {
+        for (const QString& tool :
+             {u"mkfs.exfat"_s, u"mount.exfat-fuse"_s, u"mkfs.vfat"_s, u"fusefat"_s, u"mkntfs"_s, u"ntfs-3g"_s,
+              u"bindfs"_s, u"losetup"_s, u"strace"_s, u"setpriv"_s, u"chattr"_s, u"dbus-daemon"_s, u"gio"_s}) {
             if (QStandardPaths::findExecutable(tool).isEmpty()
                 && QStandardPaths::findExecutable(tool, {u"/sbin"_s, u"/usr/sbin"_s}).isEmpty())
                 return tool + u" is missing: scripts/deps test installs it"_s;
         }
         if (geteuid() != 0) {
-            for (const char* disk : {"tmpfs", "exfat", "fat", "ntfs", "bindfs"})
+            for (const char* disk : {"tmpfs", "exfat", "fat", "ntfs", "bindfs", "gvfs"})
                 m_why[QString::fromLatin1(disk)] = u"mounting a disk needs the test to run as root"_s;
             return {};
         }
@@ -200,8 +218,10 @@ public:
             const QString image = makeImage(u"ntfs"_s);
             if (const QString error = run(u"mkntfs"_s, {u"-q"_s, u"-F"_s, u"-f"_s, image}); !error.isEmpty())
                 return error;
-            return run(u"ntfs-3g"_s, {image, at});
+            // As a desktop mounts it: no name Windows could not open.
+            return run(u"ntfs-3g"_s, {u"-o"_s, u"windows_names"_s, image, at});
         });
+        mountGvfs();
         mount(u"bindfs"_s, [this](const QString& at) {
             const QString under = m_base.filePath(u"bindfs-under"_s);
             QDir().mkpath(under);
@@ -233,6 +253,52 @@ private:
         m_roots[disk] = at;
     }
 
+    // A GNOME share: gvfs's own daemon on a session bus of the test's own,
+    // its FUSE daemon under a runtime folder of the test's own, and its local
+    // test backend serving a folder of the test's own.
+    void mountGvfs()
+    {
+        const QString daemon = u"/usr/libexec/gvfsd"_s;
+        if (!QFileInfo(daemon).isExecutable() || !QFileInfo(u"/usr/libexec/gvfsd-fuse"_s).isExecutable()) {
+            m_why[u"gvfs"_s] = u"gvfs is missing: scripts/deps test installs it"_s;
+            return;
+        }
+        const QString runtime = m_base.filePath(u"run"_s);
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_bus.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--print-address"_s});
+        if (!m_bus.waitForReadyRead(10000)) {
+            m_why[u"gvfs"_s] = u"gvfs could not be mounted here: no session bus"_s;
+            return;
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, QString::fromLocal8Bit(m_bus.readLine().trimmed()));
+        environment.insert(u"XDG_RUNTIME_DIR"_s, runtime);
+        m_gvfsd.setProcessEnvironment(environment);
+        m_gvfsd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_gvfsd.start(daemon, {u"--replace"_s});
+        const QString fuse = runtime + u"/gvfs"_s;
+        const QString under = m_base.filePath(u"gvfs-under"_s);
+        QDir().mkpath(under);
+        const QString at = fuse + u"/localtest:"_s + under;
+        // The daemon mounts its FUSE folder a moment after it starts.
+        QProcess mount;
+        mount.setProcessEnvironment(environment);
+        mount.setProcessChannelMode(QProcess::MergedChannels);
+        for (int tries = 0; tries < 100 && !QFileInfo(at).isDir(); ++tries) {
+            mount.start(u"gio"_s, {u"mount"_s, u"localtest:///"_s});
+            mount.waitForFinished(10000);
+            QThread::msleep(50);
+        }
+        if (!QFileInfo(at).isDir()) {
+            m_why[u"gvfs"_s] =
+                u"gvfs could not be mounted here: "_s + QString::fromLocal8Bit(mount.readAll()).trimmed();
+            return;
+        }
+        m_mounted << fuse;
+        m_roots[u"gvfs"_s] = at;
+    }
+
     QString makeImage(const QString& name)
     {
         const QString image = m_base.filePath(name + u".img"_s);
@@ -243,6 +309,8 @@ private:
     }
 
     QTemporaryDir m_base;
+    QProcess m_bus;   // the GNOME share's session bus
+    QProcess m_gvfsd; // and its daemon
     QStringList m_mounted;
     QString m_loop;
     QMap<QString, QString> m_roots;
@@ -252,18 +320,90 @@ private:
 class TestFileReplace : public QObject {
     Q_OBJECT
 
+public:
+    // Where a row saves: the test's temporary folder, or a mount made here.
+    enum class Disk { Local, Tmpfs, Exfat, Fat, Ntfs, Bindfs, Gvfs };
+    Q_ENUM(Disk)
+    // What is there before the save.
+    enum class Situation {
+        NoFile,           // no file of that name
+        OwnFile,          // the user's own file
+        OwnFileNotRoot,   // the same, saved over by a user who is not root
+        SecondLink,       // the file has a second hard link beside it
+        Planted1777,      // another user's empty file in a sticky folder all may write
+        Planted1770,      // the same in a sticky folder the group may write
+        AppendOnlyFolder, // the folder only takes new names (chattr +a)
+        ImmutableFile,    // chattr +i
+        LeaseGivenUp,     // another program's lease, given up when broken
+        LeaseHeld,        // another program's lease, held past the wait
+        WriteOnlyFolder,  // nobody's folder the user may only write (0333), saved by nobody
+        NulInName,        // the user's own file, saved to its name with a NUL and more behind it
+        ColleagueFile,    // root's file all may write, in root's folder, saved by nobody: no copy beside it
+        WriteOnlyFile,    // the same, but nobody may only write it: no copy of it anywhere
+        ImmutableFolder,  // the user's own file in a folder that takes no new names (chattr +i)
+        ImmutableNoKept,  // the same, and the user's kept folder cannot be made
+        FullDisk,         // a second link, on a full disk: no copy beside it
+        SaverHoldsLock,   // a second link, and another instance of the program writing it there
+        ForbiddenName,    // the user's own file, and a save beside it under a name with a colon
+        FullDiskOwnFile,  // the user's own file on a full disk
+    };
+    Q_ENUM(Situation)
+    // The calls an injection is on: all, or those on the file or the folder
+    // alone (strace -P).
+    enum class Traced { All, File, Folder };
+    Q_ENUM(Traced)
+    // The file afterwards; Whole: old or new, or torn with the old content
+    // whole in a copy the next save tells.
+    enum class Content { Old, New, Empty, Whole };
+    Q_ENUM(Content)
+
+private:
+    static QString diskName(Disk disk)
+    {
+        switch (disk) {
+        case Disk::Local:
+            return u"local"_s;
+        case Disk::Tmpfs:
+            return u"tmpfs"_s;
+        case Disk::Exfat:
+            return u"exfat"_s;
+        case Disk::Fat:
+            return u"fat"_s;
+        case Disk::Ntfs:
+            return u"ntfs"_s;
+        case Disk::Bindfs:
+            return u"bindfs"_s;
+        case Disk::Gvfs:
+            return u"gvfs"_s;
+        }
+        return {};
+    }
+
     Disks m_disks;
     QString m_ready;      // empty, or why no disk could be made
     QStringList m_unflag; // folders and files given chattr flags, taken off after each row
     QString m_helper;     // the save tests' second process, where another user may run it
     int m_row = 0;
+    QString m_state;      // the user's state folder for this test (XDG_STATE_HOME), where the kept folder is
+    QStringList m_remove; // files made to fill a disk, removed after each row
+    int m_lockFd = -1;    // the file as another saver holds it locked
+
+    // The copies of old content in the user's kept folder, by their paths.
+    QStringList keptCopies() const
+    {
+        const QString kept = m_state + u"/cennik/kept"_s;
+        QStringList copies = QDir(kept).entryList({u".cennik-*~"_s}, QDir::Files | QDir::Hidden);
+        for (QString& copy : copies)
+            copy.prepend(kept + u'/');
+        return copies;
+    }
 
     // The second process: one save of newContent, under strace when inject is
     // given and as nobody when asked. Its outcome, or -1 when it was killed.
     int saveInHelper(const QString& path, const QString& inject, const QString& traced, bool byNobody, QString& kept,
-                     QString& log)
+                     QString& log, const QString& text = u"new quote"_s, QStringList* cutShort = nullptr)
     {
-        QStringList command{m_helper, u"tell"_s, path, u"new quote"_s};
+        QStringList command{m_helper, u"tell"_s, path, text};
         if (byNobody)
             command = asNobody(command);
         const QString calls = m_disks.base() + u"/calls"_s;
@@ -283,10 +423,18 @@ class TestFileReplace : public QObject {
         helper.waitForFinished(60000);
         log = QString::fromLocal8Bit(fileBytes(calls));
         QFile::remove(calls);
-        const QList<QByteArray> told = helper.readAllStandardOutput().split('\t');
-        if (told.size() != 2)
+        QByteArray output = helper.readAllStandardOutput();
+        if (output.endsWith('\n'))
+            output.chop(1);
+        const QList<QByteArray> told = output.split('\t');
+        if (told.size() < 2)
             return -1;
-        kept = QString::fromLocal8Bit(told[1].trimmed());
+        kept = QString::fromLocal8Bit(told[1]);
+        if (cutShort) {
+            cutShort->clear();
+            for (const QByteArray& copy : told.mid(2))
+                *cutShort << QString::fromLocal8Bit(copy);
+        }
         return told[0].toInt();
     }
 
@@ -306,8 +454,25 @@ private slots:
         QVERIFY(::chmod(QFile::encodeName(m_disks.base()).constData(), 0755) == 0);
     }
 
+    // Each test has a state folder of its own, the user's (root's) unless a
+    // row gives it to another.
+    void init()
+    {
+        static int tests = 0;
+        m_state = m_disks.base() + u"/state"_s + QString::number(++tests);
+        QVERIFY(QDir().mkpath(m_state));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(m_state));
+    }
+
     void cleanup()
     {
+        for (const QString& file : std::as_const(m_remove))
+            QFile::remove(file);
+        m_remove.clear();
+        if (m_lockFd >= 0)
+            ::close(m_lockFd);
+        m_lockFd = -1;
+        platform::setLockWait(std::chrono::seconds(5));
         for (const QString& flagged : std::as_const(m_unflag))
             run(u"chattr"_s, {u"-a"_s, u"-i"_s, flagged});
         m_unflag.clear();
@@ -318,69 +483,101 @@ private slots:
     void replaceFile_data()
     {
         // clang-format off
-        QTest::addColumn<QString>("disk");      // local: the test's temporary folder; or a mount made here
-        QTest::addColumn<QString>("situation"); // what is there before the save
+        QTest::addColumn<Disk>("disk");
+        QTest::addColumn<Situation>("situation");
         QTest::addColumn<QString>("inject");    // strace's -e inject= for the save, run in the second process
-        QTest::addColumn<QString>("traced");    // the calls on the "file" or "folder" alone (strace -P)
+        QTest::addColumn<Traced>("traced");
         QTest::addColumn<int>("outcome");       // -1: the save was killed
-        QTest::addColumn<QString>("content");   // the file afterwards: old, new, empty, or whole: old or new, or
-                                                // torn with the old content whole in a copy the next save tells
+        QTest::addColumn<Content>("content");
         QTest::newRow("local, another user's file in a sticky folder all may write")
-            << "local" << "planted 1777" << "" << "" << int(Outcome::FileRefused) << "empty";
+            << Disk::Local << Situation::Planted1777 << "" << Traced::All << int(Outcome::FileRefused) << Content::Empty;
         QTest::newRow("local, another user's file in a sticky folder the group may write")
-            << "local" << "planted 1770" << "" << "" << int(Outcome::FileRefused) << "empty";
+            << Disk::Local << Situation::Planted1770 << "" << Traced::All << int(Outcome::FileRefused) << Content::Empty;
         QTest::newRow("local, second link, killed before the old length is cut")
-            << "local" << "second link" << "ftruncate:signal=SIGKILL" << "file" << -1 << "whole";
+            << Disk::Local << Situation::SecondLink << "ftruncate:signal=SIGKILL" << Traced::File << -1 << Content::Whole;
         QTest::newRow("local, second link, cutting the old length fails")
-            << "local" << "second link" << "ftruncate:error=EIO:when=1" << "file" << int(Outcome::Failed) << "old";
+            << Disk::Local << Situation::SecondLink << "ftruncate:error=EIO:when=1" << Traced::File << int(Outcome::Failed) << Content::Old;
         QTest::newRow("tmpfs, second link, killed before the new content is on disk")
-            << "tmpfs" << "second link" << "fsync:signal=SIGKILL" << "file" << -1 << "whole";
+            << Disk::Tmpfs << Situation::SecondLink << "fsync:signal=SIGKILL" << Traced::File << -1 << Content::Whole;
         QTest::newRow("local, append-only folder")
-            << "local" << "append-only" << "" << "" << int(Outcome::Written) << "new";
+            << Disk::Local << Situation::AppendOnlyFolder << "" << Traced::All << int(Outcome::Written) << Content::New;
         QTest::newRow("local, a lease given up when broken")
-            << "local" << "lease given up" << "" << "" << int(Outcome::Written) << "new";
+            << Disk::Local << Situation::LeaseGivenUp << "" << Traced::All << int(Outcome::Written) << Content::New;
         QTest::newRow("local, a lease held past the wait")
-            << "local" << "lease held" << "" << "" << int(Outcome::Busy) << "old";
+            << Disk::Local << Situation::LeaseHeld << "" << Traced::All << int(Outcome::Busy) << Content::Old;
         QTest::newRow("local, the folder's sync fails once the file is in place")
-            << "local" << "own file" << "fsync:error=EIO" << "folder" << int(Outcome::NotConfirmed) << "new";
+            << Disk::Local << Situation::OwnFile << "fsync:error=EIO" << Traced::Folder << int(Outcome::NotConfirmed) << Content::New;
         QTest::newRow("local, write-only folder, the disk's sync fails")
-            << "local" << "write-only folder" << "syncfs:error=EIO" << "" << int(Outcome::NotConfirmed) << "new";
+            << Disk::Local << Situation::WriteOnlyFolder << "syncfs:error=EIO" << Traced::All << int(Outcome::NotConfirmed) << Content::New;
         QTest::newRow("local, the temporary name taken away")
-            << "local" << "own file" << "renameat,renameat2:error=ENOENT" << "" << int(Outcome::FolderChanged) << "old";
+            << Disk::Local << Situation::OwnFile << "renameat,renameat2:error=ENOENT" << Traced::All << int(Outcome::FolderChanged) << Content::Old;
+        QTest::newRow("local, the disk fails at the rename")
+            << Disk::Local << Situation::OwnFile << "renameat,renameat2:error=EIO" << Traced::Folder << int(Outcome::MaybeNotSaved) << Content::Old;
         QTest::newRow("local, an immutable file")
-            << "local" << "immutable" << "" << "" << int(Outcome::NotSupported) << "old";
+            << Disk::Local << Situation::ImmutableFile << "" << Traced::All << int(Outcome::NotSupported) << Content::Old;
+        QTest::newRow("local, second link, killed as the copy of the old content is removed")
+            << Disk::Local << Situation::SecondLink << "unlinkat:signal=SIGKILL" << Traced::Folder << -1 << Content::Whole;
+        QTest::newRow("local, a NUL in the name, which the system would end there")
+            << Disk::Local << Situation::NulInName << "" << Traced::All << int(Outcome::BadName) << Content::Old;
+        QTest::newRow("local, a colleague's file in a folder the user may not change, killed before the old length is cut")
+            << Disk::Local << Situation::ColleagueFile << "ftruncate:signal=SIGKILL" << Traced::File << -1 << Content::Whole;
+        QTest::newRow("local, an immutable folder, killed before the old length is cut")
+            << Disk::Local << Situation::ImmutableFolder << "ftruncate:signal=SIGKILL" << Traced::File << -1 << Content::Whole;
+        QTest::newRow("tmpfs, second link, a full disk, killed before the old length is cut")
+            << Disk::Tmpfs << Situation::FullDisk << "ftruncate:signal=SIGKILL" << Traced::File << -1 << Content::Whole;
+        QTest::newRow("tmpfs, a full disk, the new content shorter than the old")
+            << Disk::Tmpfs << Situation::FullDiskOwnFile << "" << Traced::All << int(Outcome::Written) << Content::New;
+        QTest::newRow("local, an immutable folder and no kept folder: not written")
+            << Disk::Local << Situation::ImmutableNoKept << "" << Traced::All << int(Outcome::NoCopy) << Content::Old;
+        QTest::newRow("local, a file the user may write but not read: not written in place")
+            << Disk::Local << Situation::WriteOnlyFile << "" << Traced::All << int(Outcome::NoCopy) << Content::Old;
+        QTest::newRow("local, second link, another instance of the program writing it there")
+            << Disk::Local << Situation::SaverHoldsLock << "" << Traced::All << int(Outcome::Busy) << Content::Old;
         QTest::newRow("FAT, a new file")
-            << "fat" << "new" << "" << "" << int(Outcome::Written) << "new";
+            << Disk::Fat << Situation::NoFile << "" << Traced::All << int(Outcome::Written) << Content::New;
         QTest::newRow("exFAT, a new file")
-            << "exfat" << "new" << "" << "" << int(Outcome::Written) << "new";
+            << Disk::Exfat << Situation::NoFile << "" << Traced::All << int(Outcome::Written) << Content::New;
         QTest::newRow("FAT, written in place, killed before the old length is cut")
-            << "fat" << "own file" << "ftruncate:signal=SIGKILL" << "file" << -1 << "whole";
+            << Disk::Fat << Situation::OwnFile << "ftruncate:signal=SIGKILL" << Traced::File << -1 << Content::Whole;
         // exFAT keeps no owners: a user who is not root cannot give a new file
         // the old one's (root's, as mounted here), so it is written in place.
         QTest::newRow("exFAT, written in place, cutting the old length fails")
-            << "exfat" << "own file, not root" << "ftruncate:error=EIO:when=1" << "file" << int(Outcome::Failed) << "old";
+            << Disk::Exfat << Situation::OwnFileNotRoot << "ftruncate:error=EIO:when=1" << Traced::File << int(Outcome::Failed) << Content::Old;
+        QTest::newRow("exFAT, a full stick, the new content shorter than the old")
+            << Disk::Exfat << Situation::FullDiskOwnFile << "" << Traced::All << int(Outcome::Written) << Content::New;
+        QTest::newRow("exFAT, a name with a character the disk forbids")
+            << Disk::Exfat << Situation::ForbiddenName << "" << Traced::All << int(Outcome::BadName) << Content::Old;
+        QTest::newRow("FAT, a name with a character the disk forbids")
+            << Disk::Fat << Situation::ForbiddenName << "" << Traced::All << int(Outcome::BadName) << Content::Old;
+        QTest::newRow("NTFS, a name with a character the disk forbids")
+            << Disk::Ntfs << Situation::ForbiddenName << "" << Traced::All << int(Outcome::BadName) << Content::Old;
+        QTest::newRow("gvfs, saving over a file")
+            << Disk::Gvfs << Situation::OwnFile << "" << Traced::All << int(Outcome::Written) << Content::New;
         QTest::newRow("NTFS, a new file, killed between the link and the unlink")
-            << "ntfs" << "new" << "unlinkat:signal=SIGKILL" << "folder" << -1 << "new";
+            << Disk::Ntfs << Situation::NoFile << "unlinkat:signal=SIGKILL" << Traced::Folder << -1 << Content::New;
         QTest::newRow("bindfs, a new file, killed between the link and the unlink")
-            << "bindfs" << "new" << "unlinkat:signal=SIGKILL" << "folder" << -1 << "new";
+            << Disk::Bindfs << Situation::NoFile << "unlinkat:signal=SIGKILL" << Traced::Folder << -1 << Content::New;
         // clang-format on
     }
     void replaceFile()
     {
-        QFETCH(QString, disk);
-        QFETCH(QString, situation);
+        QFETCH(Disk, disk);
+        QFETCH(Situation, situation);
         QFETCH(QString, inject);
-        QFETCH(QString, traced);
+        QFETCH(Traced, traced);
         QFETCH(int, outcome);
-        QFETCH(QString, content);
+        QFETCH(Content, content);
         QVERIFY2(m_ready.isEmpty(), qPrintable(m_ready));
         QString why;
-        const QString root = m_disks.root(disk, why);
+        const QString root = m_disks.root(diskName(disk), why);
         if (root.isEmpty())
             QSKIP(qPrintable(why));
-        const bool planted = situation.startsWith(u"planted"_s);
-        const bool byNobody = situation == u"write-only folder"_s || situation.endsWith(u"not root"_s);
-        if (geteuid() != 0 && (planted || byNobody || situation == u"immutable"_s || !inject.isEmpty()))
+        const bool planted = situation == Situation::Planted1777 || situation == Situation::Planted1770;
+        const bool byNobody = situation == Situation::WriteOnlyFolder || situation == Situation::OwnFileNotRoot
+            || situation == Situation::ColleagueFile || situation == Situation::WriteOnlyFile;
+        const bool flagged = situation == Situation::ImmutableFile || situation == Situation::ImmutableFolder
+            || situation == Situation::ImmutableNoKept || situation == Situation::AppendOnlyFolder;
+        if (geteuid() != 0 && (planted || byNobody || flagged || !inject.isEmpty()))
             QSKIP("another user, a file flag and strace's injection need the test to run as root");
 
         const QString folder = root + u"/row"_s + QString::number(++m_row);
@@ -388,67 +585,114 @@ private slots:
         const QByteArray folderName = QFile::encodeName(folder);
         const QString path = folder + u"/kosztorys.txt"_s;
         const QString link = folder + u"/kopia.txt"_s;
-        const bool secondLink = situation == u"second link"_s;
-        if (situation != u"new"_s && situation != u"write-only folder"_s)
+        const bool secondLink = situation == Situation::SecondLink || situation == Situation::FullDisk
+            || situation == Situation::SaverHoldsLock;
+        if (situation != Situation::NoFile && situation != Situation::WriteOnlyFolder)
             QVERIFY(writeBytes(path, planted ? QByteArray() : oldContent));
+        // The name saved to: the file's, or one that only begins with it.
+        QString saved = path;
         if (planted) {
             QCOMPARE(::chown(QFile::encodeName(path).constData(), nobody, nobody), 0);
             QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
-            QCOMPARE(::chmod(folderName.constData(), situation.endsWith(u"1777"_s) ? 01777 : 01770), 0);
+            QCOMPARE(::chmod(folderName.constData(), situation == Situation::Planted1777 ? 01777 : 01770), 0);
         } else if (secondLink) {
             QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
-        } else if (situation == u"append-only"_s || situation == u"immutable"_s) {
-            const QString flagged = situation == u"immutable"_s ? path : folder;
-            if (const QString error = run(u"chattr"_s, {situation == u"immutable"_s ? u"+i"_s : u"+a"_s, flagged});
-                !error.isEmpty())
+        } else if (flagged) {
+            const bool immutable = situation != Situation::AppendOnlyFolder;
+            const QString what = situation == Situation::ImmutableFile ? path : folder;
+            if (const QString error = run(u"chattr"_s, {immutable ? u"+i"_s : u"+a"_s, what}); !error.isEmpty())
                 QSKIP(qPrintable(u"this file system keeps no such flag: "_s + error));
-            m_unflag << flagged;
-        } else if (situation == u"lease given up"_s || situation == u"lease held"_s) {
-            givesUp = situation == u"lease given up"_s;
+            m_unflag << what;
+            if (situation == Situation::ImmutableNoKept)
+                qputenv("XDG_STATE_HOME", "/dev/null/state");
+        } else if (situation == Situation::LeaseGivenUp || situation == Situation::LeaseHeld) {
+            givesUp = situation == Situation::LeaseGivenUp;
             leaseGivenUp = 0;
             if (!takeLease(path))
                 QSKIP("this file system gives no leases");
             // Held past the wait: the wait is made nothing, not waited out.
             if (!givesUp)
                 platform::setLeaseWait(std::chrono::milliseconds(0));
-        } else if (situation == u"write-only folder"_s) {
+        } else if (situation == Situation::WriteOnlyFolder) {
             QCOMPARE(::chown(folderName.constData(), nobody, nobody), 0);
             QCOMPARE(::chmod(folderName.constData(), 0333), 0);
+        } else if (situation == Situation::ColleagueFile || situation == Situation::WriteOnlyFile) {
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), situation == Situation::ColleagueFile ? 0666 : 0222),
+                     0);
+            QCOMPARE(::chown(QFile::encodeName(m_state).constData(), nobody, nobody), 0);
+        } else if (situation == Situation::NulInName) {
+            saved = path + QChar(u'\0') + u" oferta.txt"_s;
+        } else if (situation == Situation::ForbiddenName) {
+            saved = folder + u"/oferta:maj.txt"_s;
+        }
+        if (situation == Situation::SaverHoldsLock) {
+            // As another instance holds it while it writes the file: an open
+            // file's lock, which this process's own save must respect too.
+            m_lockFd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+            struct flock lock { };
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            QCOMPARE(::fcntl(m_lockFd, F_OFD_SETLK, &lock), 0);
+            // Held past the wait: the wait is made nothing, not waited out.
+            platform::setLockWait(std::chrono::milliseconds(0));
+        }
+        if (situation == Situation::FullDisk || situation == Situation::FullDiskOwnFile) {
+            const QString filler = root + u"/filler"_s;
+            m_remove << filler;
+            QFile fill(filler);
+            QVERIFY(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(4096, 'f');
+            while (fill.write(block) == block.size()) { }
         }
 
         int got = 0;
         QString kept;
         if (inject.isEmpty() && !byNobody) {
-            const platform::ReplaceResult result = platform::replaceFile(path, newContent);
+            const platform::ReplaceResult result = platform::replaceFile(saved, newContent);
             got = int(result.outcome);
             kept = result.kept;
         } else {
             QString log;
-            const QString tracedPath = traced == u"file"_s ? path : traced == u"folder"_s ? folder : QString();
-            got = saveInHelper(path, inject, tracedPath, byNobody, kept, log);
+            const QString tracedPath = traced == Traced::File ? path : traced == Traced::Folder ? folder : QString();
+            got = saveInHelper(saved, inject, tracedPath, byNobody, kept, log);
             if (!inject.isEmpty())
                 QVERIFY2(log.contains(u"(INJECTED)"_s) || log.contains(u"killed by SIGKILL"_s),
                          qPrintable(u"the call was never made, so nothing was injected:\n"_s + log));
         }
-        if (situation == u"lease given up"_s)
+        if (situation == Situation::LeaseGivenUp)
             QVERIFY(leaseGivenUp);
         const QByteArray after = fileBytes(path);
         QCOMPARE(got, outcome);
         QCOMPARE(kept, QString());
 
-        if (content == u"whole"_s) {
+        if (content == Content::Whole) {
             // Killed: either the file is whole, or its old content is whole
             // in a copy beside it, which the next save tells.
-            const QStringList copies = copiesIn(folder);
+            const QStringList copies = copiesIn(folder) + keptCopies();
             const bool whole = after == oldContent || after == newContent;
             QVERIFY2(whole || copies.size() == 1, qPrintable(u"torn, and no copy: "_s + QString::fromLatin1(after)));
-            const platform::ReplaceResult next = platform::replaceFile(path, "next quote\r\n");
-            QCOMPARE(int(next.outcome), int(Outcome::Written));
-            QCOMPARE(fileBytes(path), QByteArray("next quote\r\n"));
-            if (!whole || !copies.isEmpty()) {
-                QCOMPARE(next.kept, folder + u'/' + copies.value(0));
-                QCOMPARE(fileBytes(next.kept), oldContent);
+            // Saved again, twice, by the same user: the copy is told once,
+            // and only where the file is torn.
+            QStringList told;
+            for (int save = 0; save < 2; ++save) {
+                QString nextKept;
+                QStringList cutShort;
+                QString log;
+                const int next = byNobody ? saveInHelper(path, {}, {}, true, nextKept, log, u"next quote"_s, &cutShort)
+                                          : outcomeOf(path, "next quote\r\n", &nextKept, &cutShort);
+                QCOMPARE(next, int(Outcome::Written));
+                QCOMPARE(nextKept, QString());
+                if (save == 0)
+                    told = cutShort;
+                else
+                    QCOMPARE(cutShort, QStringList());
             }
+            QCOMPARE(fileBytes(path), QByteArray("next quote\r\n"));
+            QCOMPARE(told.size(), whole ? 0 : 1);
+            for (const QString& copy : std::as_const(told))
+                QCOMPARE(fileBytes(copy), oldContent);
+            // A copy not needed is gone; one told stays, for the clerk.
+            QCOMPARE(copiesIn(folder) + keptCopies(), told);
         } else if (outcome == -1) {
             // Killed where only a new name was given: the next save finds no
             // hidden second name of the file, and replaces it.
@@ -460,9 +704,8 @@ private slots:
             QCOMPARE(::lstat(QFile::encodeName(path).constData(), &status), 0);
             QCOMPARE(int(status.st_nlink), 1);
         } else {
-            const std::map<QString, QByteArray> wanted{
-                {u"old"_s, oldContent}, {u"new"_s, newContent}, {u"empty"_s, {}}};
-            QCOMPARE(after, wanted.at(content));
+            QCOMPARE(keptCopies(), QStringList());
+            QCOMPARE(after, content == Content::Old ? oldContent : content == Content::New ? newContent : QByteArray());
         }
         if (secondLink)
             QCOMPARE(fileBytes(link), fileBytes(path));
@@ -470,7 +713,7 @@ private slots:
         QStringList expected{u"kosztorys.txt"_s};
         if (secondLink)
             expected.prepend(u"kopia.txt"_s);
-        if (situation == u"write-only folder"_s) // listed as root sees it
+        if (situation == Situation::WriteOnlyFolder) // listed as root sees it
             QCOMPARE(::chmod(folderName.constData(), 0755), 0);
         QStringList left = entries(folder);
         left.removeIf([](const QString& name) { return name.endsWith(u'~'); });
@@ -538,6 +781,75 @@ private slots:
         QCOMPARE(outcomeOf(path, newContent), int(Outcome::Written));
         QVERIFY(QFileInfo(path).isSymLink());
         QCOMPARE(fileBytes(file), newContent);
+    }
+
+    // Two counters saving the same file written where it lies at the same
+    // moment take turns: the file ends as one estimate or the other, never a
+    // mix, and both are told it was saved.
+    void twoInstancesSavingAtOnceTakeTurns()
+    {
+        SharedFolder folder(0755);
+        QVERIFY(folder.ok);
+        const QString path = folder.filePath(u"kosztorys.txt"_s);
+        QVERIFY(writeBytes(path, oldContent));
+        // A second name: the file is written where it lies.
+        QCOMPARE(
+            ::link(QFile::encodeName(path).constData(), QFile::encodeName(folder.filePath(u"kopia.txt"_s)).constData()),
+            0);
+        const QString first(300, u'a');
+        const QString second(100, u'b');
+        const QSet<QByteArray> whole{first.toLatin1() + "\r\n", second.toLatin1() + "\r\n"};
+        int torn = 0;
+        for (int round = 0; round < 40; ++round) {
+            QProcess one;
+            QProcess other;
+            one.start(QStringLiteral(SAVEHELPER), {u"once"_s, path, first});
+            other.start(QStringLiteral(SAVEHELPER), {u"once"_s, path, second});
+            QVERIFY(one.waitForFinished(30000) && other.waitForFinished(30000));
+            QCOMPARE(one.exitCode(), 0);
+            QCOMPARE(other.exitCode(), 0);
+            torn += whole.contains(fileBytes(path)) ? 0 : 1;
+        }
+        QCOMPARE(torn, 0);
+    }
+
+    // Two saves cut short one after the other leave two copies: the next
+    // save names both, each holding what the file held before its save, and
+    // no save after it names them again.
+    void everyCopyLeftIsToldOnce()
+    {
+        if (geteuid() != 0)
+            QSKIP("strace's injection needs the test to run as root");
+        SharedFolder folder(0755);
+        QVERIFY(folder.ok);
+        const QString path = folder.filePath(u"kosztorys.txt"_s);
+        QVERIFY(writeBytes(path, oldContent));
+        // A second name: the file is written where it lies.
+        QCOMPARE(
+            ::link(QFile::encodeName(path).constData(), QFile::encodeName(folder.filePath(u"kopia.txt"_s)).constData()),
+            0);
+        QList<QByteArray> before;
+        for (const QString& text : {u"first cut"_s, u"second cut"_s}) {
+            before << fileBytes(path);
+            QString kept;
+            QString log;
+            QCOMPARE(saveInHelper(path, u"ftruncate:signal=SIGKILL"_s, path, false, kept, log, text), -1);
+        }
+        QCOMPARE(copiesIn(folder.dir.path()).size(), 2);
+
+        QString kept;
+        QStringList told;
+        QCOMPARE(outcomeOf(path, newContent, &kept, &told), int(Outcome::Written));
+        QList<QByteArray> held;
+        for (const QString& copy : std::as_const(told))
+            held << fileBytes(copy);
+        std::sort(held.begin(), held.end());
+        std::sort(before.begin(), before.end());
+        QCOMPARE(held, before);
+        QStringList again;
+        QCOMPARE(outcomeOf(path, newContent, &kept, &again), int(Outcome::Written));
+        QCOMPARE(again, QStringList());
+        QCOMPARE(fileBytes(path), newContent);
     }
 
     // Every legal name saves, and saves again over itself, still replacing the
@@ -682,6 +994,8 @@ private slots:
         }
         const QString before = identity(path);
 
+        if (clerkIsNobody) // the clerk's own state folder, where a copy goes that cannot go beside the file
+            QCOMPARE(::chown(QFile::encodeName(m_state).constData(), nobody, nobody), 0);
         int outcome = -1;
         {
             ActingAs clerk(clerkIsNobody ? nobody : geteuid(), clerkIsNobody ? nobody : getegid());
@@ -695,6 +1009,7 @@ private slots:
         if (kind == u"hardlink"_s)
             QCOMPARE(fileBytes(other), newContent);
         QCOMPARE(entries(shared.dir.path()).size(), kind == u"hardlink"_s ? 2 : 1);
+        QCOMPARE(keptCopies(), QStringList());
     }
 
     // The new content is never readable by anyone the final file would not
