@@ -153,7 +153,7 @@ QString whyNotSaved(platform::Language language, const QString& path, const Writ
 }
 
 // Why a typed path names no file, in the language.
-QString whyNoFile(platform::Language language, const TypedPathProblem& problem)
+QString whyNoFile(platform::Language language, TypedPathProblem problem)
 {
     if (problem.kind == TypedPathProblem::Kind::NoName)
         return inLanguage(language, u"nie podano nazwy pliku; wpisz ją w polu ścieżki, np. \\kosztorys.",
