@@ -148,6 +148,27 @@ class Orca:
                 raise Failure(f'Orca did not say "{text}"; it said {said[self.heard:]}')
             self.heard = found + 1
 
+    def from_now(self):
+        """What Orca has said so far is not looked at again."""
+        self.settle()
+        self.heard = len(self.said())
+
+    def expect_field(self, name, text):
+        """Checks that Orca, as the keyboard reached the field, read its name
+        and role and then all the field holds, no more and no less: the
+        amount the clerk hears is the amount on the screen."""
+        self.settle()
+        said = self.said()
+        for at in range(self.heard, len(said) - 1):
+            if said[at].startswith(f"{name} ") and said[at].endswith(" text."):
+                read = re.fullmatch(r"(.*?)(?: selected)?\.?", said[at + 1]).group(1)
+                if read != text:
+                    raise Failure(f'Orca read the field "{name}" as "{read}", not "{text}" as it shows: '
+                                  f'"{said[at]}" "{said[at + 1]}"')
+                self.heard = at + 2
+                return
+        raise Failure(f'Orca did not read the field "{name}"; it said {said[self.heard:]}')
+
     def stop(self):
         if self.process.poll() is None:
             self.process.kill()
@@ -412,6 +433,14 @@ class Printer:
         subprocess.run(["cupsaccept" if accepts else "cupsreject", self.queue], check=True)
 
 
+def hear_field(program, window, orca, name):
+    """Tab to the text field, as the clerk does to hear what it holds, and
+    check that Orca reads it whole."""
+    orca.from_now()
+    tab_to(program, "text", name)
+    orca.expect_field(name, text_of(control(window, "text", name)))
+
+
 def put_focus(program, window, by_keyboard, role, name):
     """Puts the keyboard on the control: by Tab, or as a reader moves it."""
     if by_keyboard:
@@ -605,6 +634,8 @@ def visit(program, by_keyboard, home, screen, step, orca):
             act(box, "Toggle")
         wait_for(f'"{item}" ticked', lambda: box.getState().contains(pyatspi.STATE_CHECKED))
         wait_text(control(main, "text", item), "300")
+    if orca:
+        hear_field(program, main, orca, "Roof")
     total = control(main, "text", "Total")
     if by_keyboard:
         # The price list has no default button: Enter presses the focused one.
@@ -613,6 +644,8 @@ def visit(program, by_keyboard, home, screen, step, orca):
     else:
         act(control(main, "push button", "Total"), "Press")
     wait_text(total, "600")
+    if orca:
+        hear_field(program, main, orca, "Total")
     if screen.red_pixels(total, "Form2"):
         raise Failure("the total is red before any discount")
 
@@ -656,6 +689,8 @@ def visit(program, by_keyboard, home, screen, step, orca):
              lambda: main.description == "Total with the discount: 540")
     heard("Price with the benefit for Dralewin is given in the field total...",
           "Price list frame", "Total with the discount: 540")
+    if orca:
+        hear_field(program, main, orca, "Total")
 
     step("File > Print, refused, then printed")
     # Wherever the keyboard was before File > Print, it is there again after
@@ -695,6 +730,10 @@ def visit(program, by_keyboard, home, screen, step, orca):
         keys("Tab")
         focus_is(program, "text", "File path")
         type_text("\\kosztorys", path)  # Tab selected the "\" already there
+        if orca:  # back to the drive, and again to the path, to hear it
+            keys("shift+Tab")
+            focus_is(program, "text", "Drive")
+            hear_field(program, save, orca, "File path")
         keys("Return")  # Save is the window's default button
     else:
         drive.queryEditableText().setTextContents("C:")

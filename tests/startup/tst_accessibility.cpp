@@ -9,7 +9,9 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
@@ -458,6 +460,60 @@ private slots:
         QVERIFY(answerer.done());
         QVERIFY(shown->isVisible());
         QTRY_COMPARE(QApplication::focusWidget(), focused);
+    }
+
+    // A screen reader reads a field's line up to the end of its run of text
+    // attributes: the run is the whole text, or the amount is heard short.
+    void fieldsAreReadWhole_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("total") << "Form2" << "Text12" << "600";
+        QTest::newRow("a price") << "Form2" << "Text1" << "300";
+        QTest::newRow("an unticked job") << "Form2" << "Text3" << "0";
+        QTest::newRow("surname") << "Form4" << "nazwiskoa" << "Nowak";
+        QTest::newRow("path") << "Form3" << "txtdysk" << "\\kosztorys";
+        QTest::newRow("drive") << "Form3" << "combo1" << "C:";
+        // clang-format on
+    }
+    void fieldsAreReadWhole()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        visit::Visit visit(visit::english);
+        visit.main.controls().Text3->setText(u"0"_s);
+        visit.main.controls().zapisz->trigger();
+        QWidget* shown = visit::window(visit.forms, window);
+        QLineEdit* edit = nullptr;
+        if (auto* list = shown->findChild<QComboBox*>(field)) {
+            list->setEditText(text);
+            edit = list->lineEdit();
+        } else if ((edit = visit::named<QLineEdit>(*shown, field)) && edit->text() != text) {
+            edit->setText(text);
+        }
+        if (!edit)
+            return;
+        QCOMPARE(edit->text(), text);
+        QAccessibleTextInterface* face = QAccessible::queryAccessibleInterface(edit)->textInterface();
+        QVERIFY(face);
+        QCOMPARE(face->characterCount(), text.size());
+        QCOMPARE(face->text(0, face->characterCount()), text);
+        for (int offset = 0; offset < text.size(); ++offset) {
+            int start = -1;
+            int end = -1;
+            face->attributes(offset, &start, &end);
+            QCOMPARE(start, 0);
+            QCOMPARE(end, text.size());
+        }
+        // Selected whole, as Tab leaves it, it is read whole too.
+        edit->selectAll();
+        int start = -1;
+        int end = -1;
+        face->selection(0, &start, &end);
+        QCOMPARE(face->text(start, end), text);
     }
 
     // A screen reader's toggle must do what a click does: the windows act on clicks.
