@@ -160,8 +160,19 @@ void Form2::rabat_Click()
 
 void Form2::zapisz_Click()
 {
+    m_saveFocus = focusWidget();
     if (const auto language = m_forms.language())
         m_forms.form3().openFor(*language, Form3::Purpose::Save);
+}
+
+void Form2::saveWindowClosed()
+{
+    show();
+    // Left for the save window while quitting, the price list has lost the
+    // control that had the keyboard: the desktop would give it to the first
+    // job, where the next Space ticks it unheard.
+    if (m_saveFocus && m_saveFocus->isEnabled())
+        m_saveFocus->setFocus(Qt::OtherFocusReason);
 }
 
 void Form2::drukuj_Click()
@@ -203,6 +214,7 @@ void Form2::zakoncz_Click()
     const auto language = m_forms.language();
     if (!language)
         return;
+    m_saveFocus = focusWidget();
     platform::Desktop& desktop = m_forms.desktop();
     if (!desktop.ask(
             inLanguage(*language, u"Czy na pewno chcesz opuscic program?", u"Are you sure?", u"Wollen Sie beenden?")))

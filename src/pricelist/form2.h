@@ -24,6 +24,11 @@ public:
     // tooltip; the captions must already speak the language.
     void nameControls(platform::Language language);
 
+    // The save window has been closed without saving: the price list is
+    // shown again if it was left for it, with the keyboard on the control
+    // that had it before File, Save or File, Quit.
+    void saveWindowClosed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     // The greeting, as the window's description, is read once: it is
@@ -62,4 +67,6 @@ private:
     Forms& m_forms;
     // The control that had the keyboard when a print was started.
     QPointer<QWidget> m_printFocus;
+    // The control that had the keyboard when the save window was asked for.
+    QPointer<QWidget> m_saveFocus;
 };

@@ -25,10 +25,12 @@ The visit: English, a name, Roof and Hood, Total (600), the price list moved
 back where it was moved to), File > Print into a queue of the print spooler
 that CUPS_SERVER names, refused and then printed, the keyboard each time back
 on the control that had it, File > Save to "C:" "\\kosztorys", the seven
-lines of the file, then File > Quit and Yes; and the program has ended, after
-No to saving (accessible), or after Yes and a save to "C:" "\\oferta"
-(keyboard). On the keyboard the drive is picked from the open drop-down list
-both times: the Return that picks it must neither save nor end the program.
+lines of the file, (keyboard) File > Quit, Yes, Yes and Escape in the save
+window, the keyboard back where it was, then File > Quit and Yes; and the
+program has ended, after No to saving (accessible), or after Yes and a save
+to "C:" "\\oferta" (keyboard). On the keyboard the drive is picked from the
+open drop-down list both times: the Return that picks it must neither save
+nor end the program.
 """
 
 import json
@@ -746,6 +748,22 @@ def visit(program, by_keyboard, home, screen, step, orca):
         written = file.read()
     if written != EXPECTED_FILE:
         raise Failure(f"the file holds {written!r}, not {EXPECTED_FILE!r}")
+
+    if by_keyboard:
+        step("File > Quit, Yes, Yes, and Escape in the save window")
+        # The price list comes back with the keyboard where it was, never on
+        # the first job, where the next Space would tick it.
+        tab_to(program, "push button", "Total")
+        open_menu(program, main, by_keyboard, "File", "alt+f", "Quit", "q", asks=True)
+        yes_to(program, "Are you sure?", by_keyboard)
+        yes_to(program, "Do you want to save it?", by_keyboard)
+        save = program.window("Saving the estimate")
+        wait_for('the save window to take the keyboard', lambda: save.getState().contains(pyatspi.STATE_ACTIVE))
+        keys("Escape")
+        program.gone("Saving the estimate")
+        program.window("Price list")
+        focus_is(program, "push button", "Total")
+        heard("Total push button")
 
     step("File > Quit, Yes, then No to saving")
     open_menu(program, main, by_keyboard, "File", "alt+f", "Quit", "q", asks=True)
