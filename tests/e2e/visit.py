@@ -150,6 +150,16 @@ class Orca:
                 raise Failure(f'Orca did not say "{text}"; it said {said[self.heard:]}')
             self.heard = found + 1
 
+    def expect_once(self, text):
+        """Checks that Orca has said the text, and once only, since what was
+        last checked."""
+        self.settle()
+        said = self.said()
+        found = [at for at in range(self.heard, len(said)) if text in said[at]]
+        if len(found) != 1:
+            raise Failure(f'Orca said "{text}" {len(found)} times, not once; it said {said[self.heard:]}')
+        self.heard = found[0] + 1
+
     def from_now(self):
         """What Orca has said so far is not looked at again."""
         self.settle()
@@ -636,6 +646,8 @@ def visit(program, by_keyboard, home, screen, step, orca):
             act(box, "Toggle")
         wait_for(f'"{item}" ticked', lambda: box.getState().contains(pyatspi.STATE_CHECKED))
         wait_text(control(main, "text", item), "300")
+        if orca:  # the price, told by the box as it is ticked
+            orca.expect_once("Price: 300")
     if orca:
         hear_field(program, main, orca, "Roof")
     total = control(main, "text", "Total")
@@ -646,12 +658,14 @@ def visit(program, by_keyboard, home, screen, step, orca):
     else:
         act(control(main, "push button", "Total"), "Press")
     wait_text(total, "600")
-    if orca:
+    if orca:  # told by the button as it is pressed, and read whole in the field
+        orca.expect_once("Total: 600")
         hear_field(program, main, orca, "Total")
     if screen.red_pixels(total, "Form2"):
         raise Failure("the total is red before any discount")
 
     step("the discount for Dralewin")
+    told = len(orca.said()) if orca else 0
     # The clerk has moved the price list; it must come back there.
     place = move_window("Form2", 700, 250)
     if by_keyboard:
@@ -692,6 +706,11 @@ def visit(program, by_keyboard, home, screen, step, orca):
     heard("Price with the benefit for Dralewin is given in the field total...",
           "Price list frame", "Total with the discount: 540")
     if orca:
+        # What was told as Total was pressed is not told again as the price
+        # list comes back: it is no longer the total.
+        again = [said for said in orca.said()[told:] if "Total: 600" in said]
+        if again:
+            raise Failure(f"Orca said the total before the discount again: {again}")
         hear_field(program, main, orca, "Total")
 
     step("File > Print, refused, then printed")

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
@@ -108,6 +109,7 @@ struct Heard {
     QObject* object;
     QAccessible::Event type;
     QString inserted; // the new text of a text update
+    QString shown;    // the name of a notification that appears, which a reader says
 };
 QList<Heard> heard;
 
@@ -116,7 +118,22 @@ void hear(QAccessibleEvent* event)
     QString inserted;
     if (event->type() == QAccessible::TextUpdated)
         inserted = static_cast<QAccessibleTextUpdateEvent*>(event)->textInserted();
-    heard.append({event->object(), event->type(), inserted});
+    QString shown;
+    if (QAccessibleInterface* face = event->accessibleInterface();
+        event->type() == QAccessible::ObjectShow && face && face->role() == QAccessible::Notification)
+        shown = face->text(QAccessible::Name);
+    heard.append({event->object(), event->type(), inserted, shown});
+}
+
+// What was told as it happened, in order.
+QStringList announced()
+{
+    QStringList told;
+    for (const Heard& each : heard) {
+        if (!each.shown.isEmpty())
+            told << each.shown;
+    }
+    return told;
 }
 
 // Listens to the accessibility layer, switched on as a running screen reader
@@ -364,9 +381,90 @@ private slots:
         // A screen reader leaves a change in a field the keyboard is not on
         // unsaid, but reads the window's description as it comes back.
         QCOMPARE(window->text(QAccessible::Description), announced);
-        // Recounted, the total stays red, and so described.
+        // Recounted, the total stays red, as designed, but it is the plain sum
+        // again: no longer described as discounted.
+        const QColor red = total->palette().color(QPalette::Text);
         QTest::mouseClick(main.controls().Command1, Qt::LeftButton);
-        QCOMPARE(face->text(QAccessible::Description), description);
+        QCOMPARE(total->text(), u"600"_s);
+        QCOMPARE(total->palette().color(QPalette::Text), red);
+        QCOMPARE(face->text(QAccessible::Description), QString());
+    }
+
+    // Pressing Total tells the total, once, each time, in the language: the
+    // field is not where the keyboard is. The button goes on saying what the
+    // field shows.
+    void totalIsToldWhenPressed_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("discounted"); // what the button says after the discount
+        QTest::newRow("Polish") << visit::polish << "Razem: 600" << "Razem: 540";
+        QTest::newRow("English") << visit::english << "Total: 600" << "Total: 540";
+        QTest::newRow("German") << visit::german << "Zusammen: 600" << "Zusammen: 540";
+        // clang-format on
+    }
+    void totalIsToldWhenPressed()
+    {
+        QFETCH(QString, flag);
+        QFETCH(QString, told);
+        QFETCH(QString, discounted);
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        Form2& main = visit::openMainWindow(forms, qPrintable(flag));
+        QPushButton* button = main.controls().Command1;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+        visit::tick(visit::named<QCheckBox>(main, u"dach"_s));
+        visit::tick(visit::named<QCheckBox>(main, u"maska"_s));
+        const Listening listening;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(announced(), QStringList{told});
+        QCOMPARE(face->text(QAccessible::Description), told);
+        heard.clear();
+        QTest::mouseClick(button, Qt::LeftButton); // the same total, told again
+        QCOMPARE(announced(), QStringList{told});
+
+        heard.clear();
+        visit::discount(forms, u"Dralewin"_s); // away and back: nothing told again
+        QCOMPARE(announced(), QStringList{});
+        QCOMPARE(face->text(QAccessible::Description), discounted);
+    }
+
+    // Ticking or unticking a job tells what its slot, far from the box, then
+    // shows, once, in the language; the box goes on saying it.
+    void jobSaysItsPriceWhenTicked_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("ticked");
+        QTest::addColumn<QString>("unticked");
+        QTest::newRow("Polish roof") << visit::polish << "dach" << "Cena: 300" << "Cena: 0";
+        QTest::newRow("English whole car") << visit::english << "auto_" << "Price: 2500" << "Price: 0";
+        QTest::newRow("German door") << visit::german << "drzwi" << "Preis: 200" << "Preis: 0";
+        // clang-format on
+    }
+    void jobSaysItsPriceWhenTicked()
+    {
+        QFETCH(QString, flag);
+        QFETCH(QString, item);
+        QFETCH(QString, ticked);
+        QFETCH(QString, unticked);
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        Form2& main = visit::openMainWindow(forms, qPrintable(flag));
+        auto* box = visit::named<QCheckBox>(main, item);
+        if (!box)
+            return;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(box);
+        const Listening listening;
+        visit::tick(box);
+        QCOMPARE(announced(), QStringList{ticked});
+        QCOMPARE(face->text(QAccessible::Description), ticked);
+        heard.clear();
+        face->actionInterface()->doAction(QAccessibleActionInterface::toggleAction()); // as a reader unticks it
+        QCOMPARE(announced(), QStringList{unticked});
+        QCOMPARE(face->text(QAccessible::Description), unticked);
     }
 
     // The greeting is read with the price list the first time it opens, and

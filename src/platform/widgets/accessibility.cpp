@@ -5,6 +5,7 @@
 
 #include <QAccessibleWidget>
 #include <QCheckBox>
+#include <QEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -273,6 +274,8 @@ QAccessibleInterface* controlInterface(const QString& className, QObject* object
         return new ClickedToggle(qobject_cast<QRadioButton*>(object), QAccessible::RadioButton);
     if (className == QLatin1String("QLineEdit"))
         return new WholeField(qobject_cast<QLineEdit*>(object));
+    if (auto* announcer = qobject_cast<Announcer*>(object))
+        return new QAccessibleWidget(announcer, QAccessible::Notification);
     if (auto* picture = qobject_cast<Picture*>(object))
         return new QAccessibleWidget(picture, QAccessible::Graphic);
     return nullptr;
@@ -286,6 +289,32 @@ void useAccessibleControls()
         return true;
     }();
     (void)done;
+}
+
+Announcer::Announcer(QWidget* parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(0, 0, 1, 1);
+    hide();
+    window()->installEventFilter(this);
+}
+
+bool Announcer::eventFilter(QObject* watched, QEvent* event)
+{
+    // Said once: not again when the window is shown again.
+    if (watched == window() && event->type() == QEvent::Hide)
+        hide();
+    return QWidget::eventFilter(watched, event);
+}
+
+void Announcer::announce(const QString& text)
+{
+    // Each time it appears anew, so that the same words are said again.
+    hide();
+    setAccessibleName(text);
+    show();
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QWidget>
+
 namespace platform {
 
 // Teaches the accessibility layer three things about the program's controls,
@@ -13,5 +15,22 @@ namespace platform {
 //   short.
 // Must run before the first window is built: an interface, once made, is kept.
 void useAccessibleControls();
+
+// Says a short text to a screen reader as it happens, where nothing the
+// keyboard is on shows it: a reader says a notification as it appears. (A
+// changed name or description is what a reader would say of the control with
+// the keyboard, but Qt 6.4 tells the change without the words, and Orca says
+// nothing.) It draws nothing and takes neither the mouse nor the keyboard.
+class Announcer : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Announcer(QWidget* parent);
+
+    void announce(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
 
 } // namespace platform
