@@ -614,6 +614,12 @@ def visit(program, by_keyboard, home, screen, step, orca):
     if by_keyboard:
         # The name field has the focus, and its prompt is its name.
         focus_is(program, "text", "Podaj swoje imię:")
+        # Return before a flag is chosen, with no OK to press, says what to do.
+        keys("Return")
+        control(start, "notification", "Wybierz jezyk / choose your language / Wahlen Sie Ihre Sprache")
+        if orca:
+            orca.expect_once("Wybierz jezyk / choose your language / Wahlen Sie Ihre Sprache")
+        focus_is(program, "text", "Podaj swoje imię:")
         type_text("Ann", control(start, "text", "Podaj swoje imię:"))
         keys("Tab")
         focus_is(program, "radio button", "English")
@@ -748,6 +754,9 @@ def visit(program, by_keyboard, home, screen, step, orca):
     if by_keyboard:
         focus_is(program, "text", "Drive")
         pick_from_list(program, save, home, drive, "C:")
+        # Named for what it is for, whatever it holds.
+        control(save, "combo box", "Drive")
+        heard("Drive editable combo box")
         keys("Tab")
         focus_is(program, "text", "File path")
         type_text("\\kosztorys", path)  # Tab selected the "\" already there

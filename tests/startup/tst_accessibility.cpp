@@ -6,6 +6,7 @@
 #include "scripteddesktop.h"
 #include "visit.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -612,6 +613,78 @@ private slots:
         int end = -1;
         face->selection(0, &start, &end);
         QCOMPARE(face->text(start, end), text);
+    }
+
+    // The drive list is named for what it is for, whatever drive it holds;
+    // the drive is its value.
+    void driveListKeepsItsName_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("drive");
+        QTest::addColumn<bool>("typed"); // or picked from the list
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Polish, C: picked") << visit::polish << "C:" << false << "Dysk";
+        QTest::newRow("English, X: typed") << visit::english << "X:" << true << "Drive";
+        QTest::newRow("German, Q: picked") << visit::german << "Q:" << false << "Laufwerk";
+        // clang-format on
+    }
+    void driveListKeepsItsName()
+    {
+        QFETCH(QString, flag);
+        QFETCH(QString, drive);
+        QFETCH(bool, typed);
+        QFETCH(QString, name);
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        Form2& main = visit::openMainWindow(forms, qPrintable(flag));
+        main.controls().zapisz->trigger();
+        QComboBox* list = forms.form3().controls().combo1;
+        if (typed)
+            list->setEditText(drive);
+        else
+            list->setCurrentIndex(list->findText(drive));
+        QCOMPARE(list->currentText(), drive);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(list);
+        QCOMPARE(face->role(), QAccessible::ComboBox);
+        QCOMPARE(face->text(QAccessible::Name), name);
+        QCOMPARE(face->text(QAccessible::Value), drive);
+        // Its drop-down list and its field, where the drive is typed.
+        QCOMPARE(face->childCount(), 2);
+        QCOMPARE(face->child(0)->object(), static_cast<QObject*>(list->view()));
+        QCOMPARE(face->child(1)->object(), static_cast<QObject*>(list->lineEdit()));
+        QCOMPARE(face->child(1)->text(QAccessible::Name), name);
+    }
+
+    // Before a flag is chosen there is no OK: Return or Enter, wherever the
+    // keyboard is, says what to do, in the three languages at once.
+    void returnBeforeAFlagSaysWhatToDo_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return in the name field") << "txtimie" << int(Qt::Key_Return);
+        QTest::newRow("Enter on a flag not chosen") << "Option2" << int(Qt::Key_Enter);
+        // clang-format on
+    }
+    void returnBeforeAFlagSaysWhatToDo()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        forms.start();
+        Form1& start = forms.form1();
+        auto* focused = visit::named<QWidget>(start, focus);
+        if (!focused)
+            return;
+        const Listening listening;
+        QTest::keyClick(focused, Qt::Key(key));
+        QCOMPARE(announced(), QStringList{u"Wybierz jezyk / choose your language / Wahlen Sie Ihre Sprache"_s});
+        QVERIFY(start.isVisible());
+        QVERIFY(!start.language());
+        QVERIFY(!forms.form2().isVisible());
+        QCOMPARE(desktop.told.size(), 1); // the start message, shown once, at the start
     }
 
     // A screen reader's toggle must do what a click does: the windows act on clicks.

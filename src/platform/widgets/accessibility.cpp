@@ -3,8 +3,10 @@
 #include "caption.h"
 #include "picture.h"
 
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -265,6 +267,72 @@ private:
     }
 };
 
+// A drop-down list as Qt describes it, but named by its own name whatever it
+// holds. On Linux Qt 6.4 names an editable list by the text in its field, and
+// by its own name only while that is empty: a drive list holding "C:" was
+// read "C: editable combo box", its purpose lost. What it holds is its value.
+class NamedList : public QAccessibleWidget {
+public:
+    explicit NamedList(QComboBox* list)
+        : QAccessibleWidget(list, QAccessible::ComboBox)
+    {
+    }
+
+    // The drop-down list, and the field of an editable one.
+    int childCount() const override { return list()->isEditable() ? 2 : 1; }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index == 0)
+            return QAccessible::queryAccessibleInterface(list()->view());
+        if (index == 1 && list()->isEditable())
+            return QAccessible::queryAccessibleInterface(list()->lineEdit());
+        return nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (child->object() == list()->view())
+            return 0;
+        if (list()->isEditable() && child->object() == list()->lineEdit())
+            return 1;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        if (!list()->isEditable())
+            return nullptr;
+        const QPoint inList = list()->mapFromGlobal(QPoint(x, y));
+        return list()->lineEdit()->geometry().contains(inList) ? child(1) : nullptr;
+    }
+    // The list has the keyboard for its field, which is what a reader works.
+    QAccessibleInterface* focusChild() const override { return list()->isEditable() ? child(1) : nullptr; }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value)
+            return list()->isEditable() ? list()->lineEdit()->text() : list()->currentText();
+        return QAccessibleWidget::text(kind);
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override
+    {
+        if (action != showMenuAction() && action != pressAction()) {
+            QAccessibleWidget::doAction(action);
+            return;
+        }
+        if (list()->view()->isVisible())
+            list()->hidePopup();
+        else
+            list()->showPopup();
+    }
+
+private:
+    QComboBox* list() const { return static_cast<QComboBox*>(widget()); }
+};
+
 QAccessibleInterface* controlInterface(const QString& className, QObject* object)
 {
     // Asked once for each class of the object, the most derived first.
@@ -272,6 +340,8 @@ QAccessibleInterface* controlInterface(const QString& className, QObject* object
         return new ClickedToggle(qobject_cast<QCheckBox*>(object), QAccessible::CheckBox);
     if (className == QLatin1String("QRadioButton"))
         return new ClickedToggle(qobject_cast<QRadioButton*>(object), QAccessible::RadioButton);
+    if (className == QLatin1String("QComboBox"))
+        return new NamedList(qobject_cast<QComboBox*>(object));
     if (className == QLatin1String("QLineEdit"))
         return new WholeField(qobject_cast<QLineEdit*>(object));
     if (auto* announcer = qobject_cast<Announcer*>(object))

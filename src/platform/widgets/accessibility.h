@@ -4,7 +4,7 @@
 
 namespace platform {
 
-// Teaches the accessibility layer three things about the program's controls,
+// Teaches the accessibility layer four things about the program's controls,
 // for screen readers and anything else that works a window through it:
 // - a picture is a graphic, not an empty pane;
 // - the toggle action of a check box or an option button clicks it, as the
@@ -12,7 +12,8 @@ namespace platform {
 //   windows act on clicks, so a ticked job would show no price and a chosen
 //   flag would not set the language;
 // - a text field is read whole: Qt's own interface has it read one character
-//   short.
+//   short;
+// - a drop-down list keeps its name whatever it holds.
 // Must run before the first window is built: an interface, once made, is kept.
 void useAccessibleControls();
 
