@@ -360,7 +360,7 @@ bool Form3::eventFilter(QObject* watched, QEvent* event)
 void Form3::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    // Closing while quitting gives the price list back: nothing is lost.
-    if (m_purpose == Purpose::SaveAndQuit)
-        m_forms.form2().show();
+    // Closing gives the price list back, with its keyboard where it was;
+    // while quitting, nothing is lost.
+    m_forms.form2().saveWindowClosed();
 }

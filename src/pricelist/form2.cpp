@@ -1,5 +1,6 @@
 #include "pricelist/form2.h"
 
+#include "accessibility.h"
 #include "amount.h"
 #include "assets/tiles.h"
 #include "desktop.h"
@@ -60,6 +61,7 @@ Form2::Form2(Forms& forms)
     // The form gives the client area; the menu bar comes on top of it.
     resize(width(), height() + menuBar()->sizeHint().height());
     nameControls(Language::Polish);
+    m_announcer = new platform::Announcer(centralWidget());
 
     connect(dach, &QCheckBox::clicked, this, &Form2::dach_Click);
     connect(maska, &QCheckBox::clicked, this, &Form2::maska_Click);
@@ -74,6 +76,7 @@ Form2::Form2(Forms& forms)
     connect(wtrysk, &QCheckBox::clicked, this, &Form2::wtrysk_Click);
     connect(drzwi, &QCheckBox::clicked, this, &Form2::drzwi_Click);
     connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
+    connect(Text12, &QLineEdit::textChanged, this, &Form2::describeTotal);
     connect(rabat, &QPushButton::clicked, this, &Form2::rabat_Click);
     connect(zapisz, &QAction::triggered, this, &Form2::zapisz_Click);
     connect(drukuj, &QAction::triggered, this, &Form2::drukuj_Click);
@@ -108,8 +111,13 @@ void Form2::showPrice(const QCheckBox* item)
         slot->setText(QStringLiteral("0"));
         break;
     case Qt::PartiallyChecked: // grayed: leave the slot as it is
-        break;
+        return;
     }
+    // The slot is far from the box: what it now shows is told as the box is
+    // ticked or unticked, and the box goes on saying it.
+    const QString price = inLanguage(spoken(), u"Cena: ", u"Price: ", u"Preis: ") + slot->text();
+    (this->*job.item)->setAccessibleDescription(price);
+    m_announcer->announce(price);
 }
 
 // clang-format off
@@ -132,8 +140,24 @@ void Form2::Command1_Click()
     double sum = 0.0;
     for (const Job& job : jobs)
         sum += platform::amountValue((this->*job.slot)->text());
-    // The colour stays as it is: red after a discount.
+    // The colour stays as it is: red after a discount; but the total is the
+    // plain sum again, and no longer described as discounted.
+    Text12->setAccessibleDescription(QString());
     Text12->setText(platform::amountText(sum));
+    // The field is not where the keyboard is: the total is told.
+    describeTotal();
+    m_announcer->announce(Command1->accessibleDescription());
+}
+
+void Form2::describeTotal()
+{
+    Command1->setAccessibleDescription(inLanguage(spoken(), u"Razem: ", u"Total: ", u"Zusammen: ") + Text12->text());
+}
+
+Language Form2::spoken()
+{
+    // The window speaks Polish until a language is chosen, as it was designed.
+    return m_forms.language().value_or(Language::Polish);
 }
 
 void Form2::rabat_Click()
@@ -160,8 +184,19 @@ void Form2::rabat_Click()
 
 void Form2::zapisz_Click()
 {
+    m_saveFocus = focusWidget();
     if (const auto language = m_forms.language())
         m_forms.form3().openFor(*language, Form3::Purpose::Save);
+}
+
+void Form2::saveWindowClosed()
+{
+    show();
+    // Left for the save window while quitting, the price list has lost the
+    // control that had the keyboard: the desktop would give it to the first
+    // job, where the next Space ticks it unheard.
+    if (m_saveFocus && m_saveFocus->isEnabled())
+        m_saveFocus->setFocus(Qt::OtherFocusReason);
 }
 
 void Form2::drukuj_Click()
@@ -203,6 +238,7 @@ void Form2::zakoncz_Click()
     const auto language = m_forms.language();
     if (!language)
         return;
+    m_saveFocus = focusWidget();
     platform::Desktop& desktop = m_forms.desktop();
     if (!desktop.ask(
             inLanguage(*language, u"Czy na pewno chcesz opuscic program?", u"Are you sure?", u"Wollen Sie beenden?")))

@@ -9,6 +9,10 @@
 
 class Forms;
 
+namespace platform {
+class Announcer;
+}
+
 // The price list: a car drawing with the repair and paint jobs to tick, their
 // prices in the slot fields, the total, the discount button and the menus.
 class Form2 : public QMainWindow, private Ui::Form2 {
@@ -23,6 +27,11 @@ public:
     // and gives a job whose caption its box cuts off that caption as a
     // tooltip; the captions must already speak the language.
     void nameControls(platform::Language language);
+
+    // The save window has been closed without saving: the price list is
+    // shown again if it was left for it, with the keyboard on the control
+    // that had it before File, Save or File, Quit.
+    void saveWindowClosed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -58,8 +67,16 @@ private:
 
     // What every job's box does: its price in its slot while ticked, "0" when not.
     void showPrice(const QCheckBox* item);
+    // The Total button is described by the total the field shows.
+    void describeTotal();
+    // The language the words for a screen reader are in.
+    platform::Language spoken();
 
     Forms& m_forms;
     // The control that had the keyboard when a print was started.
     QPointer<QWidget> m_printFocus;
+    // The control that had the keyboard when the save window was asked for.
+    QPointer<QWidget> m_saveFocus;
+    // Tells a screen reader the price of a job as it is ticked, and the total.
+    platform::Announcer* m_announcer;
 };

@@ -1,5 +1,6 @@
 #include "startup/form1.h"
 
+#include "accessibility.h"
 #include "assets/tiles.h"
 #include "desktop.h"
 #include "look.h"
@@ -12,12 +13,16 @@
 #include "toolkitlanguage.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <algorithm>
 
 using platform::inLanguage;
 using platform::Language;
 
 namespace {
+// What to do first, in the three languages at once.
+constexpr char16_t startMessage[] = u"Wybierz jezyk / choose your language / Wahlen Sie Ihre Sprache";
+
 // The flags, by which the language is chosen.
 constexpr platform::PictureName flagPictures[] = {
     {u"flag_gb.svg", u"Flaga Wielkiej Brytanii", u"Flag of the United Kingdom", u"Flagge des Vereinigten Königreichs"},
@@ -57,6 +62,7 @@ Form1::Form1(Forms& forms)
     // that Polish, English and German readers all take.
     setAccessibleName(QStringLiteral("Start – Auto Serwis Dralewin"));
     txtimie->setFocus();
+    m_announcer = new platform::Announcer(this);
 
     connect(Option1, &QRadioButton::clicked, this, &Form1::Option1_Click);
     connect(Option2, &QRadioButton::clicked, this, &Form1::Option2_Click);
@@ -84,7 +90,7 @@ void Form1::Form_Load()
     }
     show();
     cmdok->setVisible(false);
-    m_forms.desktop().tell(QStringLiteral("Wybierz jezyk / choose your language / Wahlen Sie Ihre Sprache"));
+    m_forms.desktop().tell(QString::fromUtf16(startMessage));
 }
 
 void Form1::Option1_Click()
@@ -179,6 +185,16 @@ void Form1::namePictures(Language language)
 {
     platform::namePictures(this, language, letterTiles);
     platform::namePictures(this, language, flagPictures);
+}
+
+void Form1::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !language()) {
+        m_announcer->announce(QString::fromUtf16(startMessage));
+        event->accept();
+        return;
+    }
+    FormWindow::keyPressEvent(event);
 }
 
 void Form1::closeEvent(QCloseEvent* event)

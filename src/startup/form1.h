@@ -8,6 +8,10 @@
 
 class Forms;
 
+namespace platform {
+class Announcer;
+}
+
 // The start window: the language is chosen by its flag buttons, which keep
 // the choice for the whole run, and a first name may be typed for the greeting.
 class Form1 : public platform::FormWindow, private Ui::Form1 {
@@ -37,6 +41,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Return or Enter before a flag is chosen, with no OK to press, says what
+    // to do.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Option1_Click();
@@ -53,4 +60,5 @@ private:
     void namePictures(platform::Language language);
 
     Forms& m_forms;
+    platform::Announcer* m_announcer;
 };

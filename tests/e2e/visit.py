@@ -25,10 +25,12 @@ The visit: English, a name, Roof and Hood, Total (600), the price list moved
 back where it was moved to), File > Print into a queue of the print spooler
 that CUPS_SERVER names, refused and then printed, the keyboard each time back
 on the control that had it, File > Save to "C:" "\\kosztorys", the seven
-lines of the file, then File > Quit and Yes; and the program has ended, after
-No to saving (accessible), or after Yes and a save to "C:" "\\oferta"
-(keyboard). On the keyboard the drive is picked from the open drop-down list
-both times: the Return that picks it must neither save nor end the program.
+lines of the file, (keyboard) File > Quit, Yes, Yes and Escape in the save
+window, the keyboard back where it was, then File > Quit and Yes; and the
+program has ended, after No to saving (accessible), or after Yes and a save
+to "C:" "\\oferta" (keyboard). On the keyboard the drive is picked from the
+open drop-down list both times: the Return that picks it must neither save
+nor end the program.
 """
 
 import json
@@ -147,6 +149,37 @@ class Orca:
             if found is None:
                 raise Failure(f'Orca did not say "{text}"; it said {said[self.heard:]}')
             self.heard = found + 1
+
+    def expect_once(self, text):
+        """Checks that Orca has said the text, and once only, since what was
+        last checked."""
+        self.settle()
+        said = self.said()
+        found = [at for at in range(self.heard, len(said)) if text in said[at]]
+        if len(found) != 1:
+            raise Failure(f'Orca said "{text}" {len(found)} times, not once; it said {said[self.heard:]}')
+        self.heard = found[0] + 1
+
+    def from_now(self):
+        """What Orca has said so far is not looked at again."""
+        self.settle()
+        self.heard = len(self.said())
+
+    def expect_field(self, name, text):
+        """Checks that Orca, as the keyboard reached the field, read its name
+        and role and then all the field holds, no more and no less: the
+        amount the clerk hears is the amount on the screen."""
+        self.settle()
+        said = self.said()
+        for at in range(self.heard, len(said) - 1):
+            if said[at].startswith(f"{name} ") and said[at].endswith(" text."):
+                read = re.fullmatch(r"(.*?)(?: selected)?\.?", said[at + 1]).group(1)
+                if read != text:
+                    raise Failure(f'Orca read the field "{name}" as "{read}", not "{text}" as it shows: '
+                                  f'"{said[at]}" "{said[at + 1]}"')
+                self.heard = at + 2
+                return
+        raise Failure(f'Orca did not read the field "{name}"; it said {said[self.heard:]}')
 
     def stop(self):
         if self.process.poll() is None:
@@ -412,6 +445,14 @@ class Printer:
         subprocess.run(["cupsaccept" if accepts else "cupsreject", self.queue], check=True)
 
 
+def hear_field(program, window, orca, name):
+    """Tab to the text field, as the clerk does to hear what it holds, and
+    check that Orca reads it whole."""
+    orca.from_now()
+    tab_to(program, "text", name)
+    orca.expect_field(name, text_of(control(window, "text", name)))
+
+
 def put_focus(program, window, by_keyboard, role, name):
     """Puts the keyboard on the control: by Tab, or as a reader moves it."""
     if by_keyboard:
@@ -573,6 +614,12 @@ def visit(program, by_keyboard, home, screen, step, orca):
     if by_keyboard:
         # The name field has the focus, and its prompt is its name.
         focus_is(program, "text", "Podaj swoje imię:")
+        # Return before a flag is chosen, with no OK to press, says what to do.
+        keys("Return")
+        control(start, "notification", "Wybierz jezyk / choose your language / Wahlen Sie Ihre Sprache")
+        if orca:
+            orca.expect_once("Wybierz jezyk / choose your language / Wahlen Sie Ihre Sprache")
+        focus_is(program, "text", "Podaj swoje imię:")
         type_text("Ann", control(start, "text", "Podaj swoje imię:"))
         keys("Tab")
         focus_is(program, "radio button", "English")
@@ -605,6 +652,10 @@ def visit(program, by_keyboard, home, screen, step, orca):
             act(box, "Toggle")
         wait_for(f'"{item}" ticked', lambda: box.getState().contains(pyatspi.STATE_CHECKED))
         wait_text(control(main, "text", item), "300")
+        if orca:  # the price, told by the box as it is ticked
+            orca.expect_once("Price: 300")
+    if orca:
+        hear_field(program, main, orca, "Roof")
     total = control(main, "text", "Total")
     if by_keyboard:
         # The price list has no default button: Enter presses the focused one.
@@ -613,10 +664,14 @@ def visit(program, by_keyboard, home, screen, step, orca):
     else:
         act(control(main, "push button", "Total"), "Press")
     wait_text(total, "600")
+    if orca:  # told by the button as it is pressed, and read whole in the field
+        orca.expect_once("Total: 600")
+        hear_field(program, main, orca, "Total")
     if screen.red_pixels(total, "Form2"):
         raise Failure("the total is red before any discount")
 
     step("the discount for Dralewin")
+    told = len(orca.said()) if orca else 0
     # The clerk has moved the price list; it must come back there.
     place = move_window("Form2", 700, 250)
     if by_keyboard:
@@ -656,6 +711,13 @@ def visit(program, by_keyboard, home, screen, step, orca):
              lambda: main.description == "Total with the discount: 540")
     heard("Price with the benefit for Dralewin is given in the field total...",
           "Price list frame", "Total with the discount: 540")
+    if orca:
+        # What was told as Total was pressed is not told again as the price
+        # list comes back: it is no longer the total.
+        again = [said for said in orca.said()[told:] if "Total: 600" in said]
+        if again:
+            raise Failure(f"Orca said the total before the discount again: {again}")
+        hear_field(program, main, orca, "Total")
 
     step("File > Print, refused, then printed")
     # Wherever the keyboard was before File > Print, it is there again after
@@ -692,9 +754,16 @@ def visit(program, by_keyboard, home, screen, step, orca):
     if by_keyboard:
         focus_is(program, "text", "Drive")
         pick_from_list(program, save, home, drive, "C:")
+        # Named for what it is for, whatever it holds.
+        control(save, "combo box", "Drive")
+        heard("Drive editable combo box")
         keys("Tab")
         focus_is(program, "text", "File path")
         type_text("\\kosztorys", path)  # Tab selected the "\" already there
+        if orca:  # back to the drive, and again to the path, to hear it
+            keys("shift+Tab")
+            focus_is(program, "text", "Drive")
+            hear_field(program, save, orca, "File path")
         keys("Return")  # Save is the window's default button
     else:
         drive.queryEditableText().setTextContents("C:")
@@ -707,6 +776,22 @@ def visit(program, by_keyboard, home, screen, step, orca):
         written = file.read()
     if written != EXPECTED_FILE:
         raise Failure(f"the file holds {written!r}, not {EXPECTED_FILE!r}")
+
+    if by_keyboard:
+        step("File > Quit, Yes, Yes, and Escape in the save window")
+        # The price list comes back with the keyboard where it was, never on
+        # the first job, where the next Space would tick it.
+        tab_to(program, "push button", "Total")
+        open_menu(program, main, by_keyboard, "File", "alt+f", "Quit", "q", asks=True)
+        yes_to(program, "Are you sure?", by_keyboard)
+        yes_to(program, "Do you want to save it?", by_keyboard)
+        save = program.window("Saving the estimate")
+        wait_for('the save window to take the keyboard', lambda: save.getState().contains(pyatspi.STATE_ACTIVE))
+        keys("Escape")
+        program.gone("Saving the estimate")
+        program.window("Price list")
+        focus_is(program, "push button", "Total")
+        heard("Total push button")
 
     step("File > Quit, Yes, then No to saving")
     open_menu(program, main, by_keyboard, "File", "alt+f", "Quit", "q", asks=True)

@@ -6,10 +6,14 @@
 #include "scripteddesktop.h"
 #include "visit.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
@@ -106,6 +110,7 @@ struct Heard {
     QObject* object;
     QAccessible::Event type;
     QString inserted; // the new text of a text update
+    QString shown;    // the name of a notification that appears, which a reader says
 };
 QList<Heard> heard;
 
@@ -114,7 +119,22 @@ void hear(QAccessibleEvent* event)
     QString inserted;
     if (event->type() == QAccessible::TextUpdated)
         inserted = static_cast<QAccessibleTextUpdateEvent*>(event)->textInserted();
-    heard.append({event->object(), event->type(), inserted});
+    QString shown;
+    if (QAccessibleInterface* face = event->accessibleInterface();
+        event->type() == QAccessible::ObjectShow && face && face->role() == QAccessible::Notification)
+        shown = face->text(QAccessible::Name);
+    heard.append({event->object(), event->type(), inserted, shown});
+}
+
+// What was told as it happened, in order.
+QStringList announced()
+{
+    QStringList told;
+    for (const Heard& each : heard) {
+        if (!each.shown.isEmpty())
+            told << each.shown;
+    }
+    return told;
 }
 
 // Listens to the accessibility layer, switched on as a running screen reader
@@ -362,9 +382,90 @@ private slots:
         // A screen reader leaves a change in a field the keyboard is not on
         // unsaid, but reads the window's description as it comes back.
         QCOMPARE(window->text(QAccessible::Description), announced);
-        // Recounted, the total stays red, and so described.
+        // Recounted, the total stays red, as designed, but it is the plain sum
+        // again: no longer described as discounted.
+        const QColor red = total->palette().color(QPalette::Text);
         QTest::mouseClick(main.controls().Command1, Qt::LeftButton);
-        QCOMPARE(face->text(QAccessible::Description), description);
+        QCOMPARE(total->text(), u"600"_s);
+        QCOMPARE(total->palette().color(QPalette::Text), red);
+        QCOMPARE(face->text(QAccessible::Description), QString());
+    }
+
+    // Pressing Total tells the total, once, each time, in the language: the
+    // field is not where the keyboard is. The button goes on saying what the
+    // field shows.
+    void totalIsToldWhenPressed_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("discounted"); // what the button says after the discount
+        QTest::newRow("Polish") << visit::polish << "Razem: 600" << "Razem: 540";
+        QTest::newRow("English") << visit::english << "Total: 600" << "Total: 540";
+        QTest::newRow("German") << visit::german << "Zusammen: 600" << "Zusammen: 540";
+        // clang-format on
+    }
+    void totalIsToldWhenPressed()
+    {
+        QFETCH(QString, flag);
+        QFETCH(QString, told);
+        QFETCH(QString, discounted);
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        Form2& main = visit::openMainWindow(forms, qPrintable(flag));
+        QPushButton* button = main.controls().Command1;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+        visit::tick(visit::named<QCheckBox>(main, u"dach"_s));
+        visit::tick(visit::named<QCheckBox>(main, u"maska"_s));
+        const Listening listening;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(announced(), QStringList{told});
+        QCOMPARE(face->text(QAccessible::Description), told);
+        heard.clear();
+        QTest::mouseClick(button, Qt::LeftButton); // the same total, told again
+        QCOMPARE(announced(), QStringList{told});
+
+        heard.clear();
+        visit::discount(forms, u"Dralewin"_s); // away and back: nothing told again
+        QCOMPARE(announced(), QStringList{});
+        QCOMPARE(face->text(QAccessible::Description), discounted);
+    }
+
+    // Ticking or unticking a job tells what its slot, far from the box, then
+    // shows, once, in the language; the box goes on saying it.
+    void jobSaysItsPriceWhenTicked_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("ticked");
+        QTest::addColumn<QString>("unticked");
+        QTest::newRow("Polish roof") << visit::polish << "dach" << "Cena: 300" << "Cena: 0";
+        QTest::newRow("English whole car") << visit::english << "auto_" << "Price: 2500" << "Price: 0";
+        QTest::newRow("German door") << visit::german << "drzwi" << "Preis: 200" << "Preis: 0";
+        // clang-format on
+    }
+    void jobSaysItsPriceWhenTicked()
+    {
+        QFETCH(QString, flag);
+        QFETCH(QString, item);
+        QFETCH(QString, ticked);
+        QFETCH(QString, unticked);
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        Form2& main = visit::openMainWindow(forms, qPrintable(flag));
+        auto* box = visit::named<QCheckBox>(main, item);
+        if (!box)
+            return;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(box);
+        const Listening listening;
+        visit::tick(box);
+        QCOMPARE(announced(), QStringList{ticked});
+        QCOMPARE(face->text(QAccessible::Description), ticked);
+        heard.clear();
+        face->actionInterface()->doAction(QAccessibleActionInterface::toggleAction()); // as a reader unticks it
+        QCOMPARE(announced(), QStringList{unticked});
+        QCOMPARE(face->text(QAccessible::Description), unticked);
     }
 
     // The greeting is read with the price list the first time it opens, and
@@ -458,6 +559,132 @@ private slots:
         QVERIFY(answerer.done());
         QVERIFY(shown->isVisible());
         QTRY_COMPARE(QApplication::focusWidget(), focused);
+    }
+
+    // A screen reader reads a field's line up to the end of its run of text
+    // attributes: the run is the whole text, or the amount is heard short.
+    void fieldsAreReadWhole_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("total") << "Form2" << "Text12" << "600";
+        QTest::newRow("a price") << "Form2" << "Text1" << "300";
+        QTest::newRow("an unticked job") << "Form2" << "Text3" << "0";
+        QTest::newRow("surname") << "Form4" << "nazwiskoa" << "Nowak";
+        QTest::newRow("path") << "Form3" << "txtdysk" << "\\kosztorys";
+        QTest::newRow("drive") << "Form3" << "combo1" << "C:";
+        // clang-format on
+    }
+    void fieldsAreReadWhole()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        visit::Visit visit(visit::english);
+        visit.main.controls().Text3->setText(u"0"_s);
+        visit.main.controls().zapisz->trigger();
+        QWidget* shown = visit::window(visit.forms, window);
+        QLineEdit* edit = nullptr;
+        if (auto* list = shown->findChild<QComboBox*>(field)) {
+            list->setEditText(text);
+            edit = list->lineEdit();
+        } else if ((edit = visit::named<QLineEdit>(*shown, field)) && edit->text() != text) {
+            edit->setText(text);
+        }
+        if (!edit)
+            return;
+        QCOMPARE(edit->text(), text);
+        QAccessibleTextInterface* face = QAccessible::queryAccessibleInterface(edit)->textInterface();
+        QVERIFY(face);
+        QCOMPARE(face->characterCount(), text.size());
+        QCOMPARE(face->text(0, face->characterCount()), text);
+        for (int offset = 0; offset < text.size(); ++offset) {
+            int start = -1;
+            int end = -1;
+            face->attributes(offset, &start, &end);
+            QCOMPARE(start, 0);
+            QCOMPARE(end, text.size());
+        }
+        // Selected whole, as Tab leaves it, it is read whole too.
+        edit->selectAll();
+        int start = -1;
+        int end = -1;
+        face->selection(0, &start, &end);
+        QCOMPARE(face->text(start, end), text);
+    }
+
+    // The drive list is named for what it is for, whatever drive it holds;
+    // the drive is its value.
+    void driveListKeepsItsName_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("drive");
+        QTest::addColumn<bool>("typed"); // or picked from the list
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Polish, C: picked") << visit::polish << "C:" << false << "Dysk";
+        QTest::newRow("English, X: typed") << visit::english << "X:" << true << "Drive";
+        QTest::newRow("German, Q: picked") << visit::german << "Q:" << false << "Laufwerk";
+        // clang-format on
+    }
+    void driveListKeepsItsName()
+    {
+        QFETCH(QString, flag);
+        QFETCH(QString, drive);
+        QFETCH(bool, typed);
+        QFETCH(QString, name);
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        Form2& main = visit::openMainWindow(forms, qPrintable(flag));
+        main.controls().zapisz->trigger();
+        QComboBox* list = forms.form3().controls().combo1;
+        if (typed)
+            list->setEditText(drive);
+        else
+            list->setCurrentIndex(list->findText(drive));
+        QCOMPARE(list->currentText(), drive);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(list);
+        QCOMPARE(face->role(), QAccessible::ComboBox);
+        QCOMPARE(face->text(QAccessible::Name), name);
+        QCOMPARE(face->text(QAccessible::Value), drive);
+        // Its drop-down list and its field, where the drive is typed.
+        QCOMPARE(face->childCount(), 2);
+        QCOMPARE(face->child(0)->object(), static_cast<QObject*>(list->view()));
+        QCOMPARE(face->child(1)->object(), static_cast<QObject*>(list->lineEdit()));
+        QCOMPARE(face->child(1)->text(QAccessible::Name), name);
+    }
+
+    // Before a flag is chosen there is no OK: Return or Enter, wherever the
+    // keyboard is, says what to do, in the three languages at once.
+    void returnBeforeAFlagSaysWhatToDo_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return in the name field") << "txtimie" << int(Qt::Key_Return);
+        QTest::newRow("Enter on a flag not chosen") << "Option2" << int(Qt::Key_Enter);
+        // clang-format on
+    }
+    void returnBeforeAFlagSaysWhatToDo()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        forms.start();
+        Form1& start = forms.form1();
+        auto* focused = visit::named<QWidget>(start, focus);
+        if (!focused)
+            return;
+        const Listening listening;
+        QTest::keyClick(focused, Qt::Key(key));
+        QCOMPARE(announced(), QStringList{u"Wybierz jezyk / choose your language / Wahlen Sie Ihre Sprache"_s});
+        QVERIFY(start.isVisible());
+        QVERIFY(!start.language());
+        QVERIFY(!forms.form2().isVisible());
+        QCOMPARE(desktop.told.size(), 1); // the start message, shown once, at the start
     }
 
     // A screen reader's toggle must do what a click does: the windows act on clicks.

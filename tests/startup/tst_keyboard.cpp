@@ -1,3 +1,5 @@
+#include "boxes.h"
+#include "desktop.h"
 #include "discount/form4.h"
 #include "home.h"
 #include "output/form3.h"
@@ -248,6 +250,51 @@ private slots:
         QCOMPARE(shown.isVisible(), stays);
         if (!stays)
             QVERIFY(forms.form2().isVisible());
+    }
+
+    // Closed by Escape while quitting, the save window gives the price list
+    // back with the keyboard on the control that had it before File, Quit, as
+    // prints and message boxes do: a Space on the first job instead would
+    // tick it unheard.
+    void focusComesBackWhenTheSaveWindowIsClosed_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("a job") << "maska";
+        QTest::newRow("the discount button") << "rabat";
+        // clang-format on
+    }
+    void focusComesBackWhenTheSaveWindowIsClosed()
+    {
+        QFETCH(QString, focus);
+        // The questions are the desktop's own boxes, which give the keyboard
+        // back as they close, answered as the clerk does.
+        platform::Desktop desktop;
+        Forms forms(desktop);
+        {
+            BoxAnswerer start({BoxAnswerer::press(QMessageBox::Ok)});
+            visit::openMainWindow(forms, visit::english);
+        }
+        Form2& main = forms.form2();
+        QVERIFY(activate(main));
+        auto* focused = visit::named<QWidget>(main, focus);
+        if (!focused)
+            return;
+        focused->setFocus(Qt::TabFocusReason);
+        {
+            BoxAnswerer answerer({BoxAnswerer::press(QMessageBox::Yes), BoxAnswerer::press(QMessageBox::Yes)});
+            main.controls().zakoncz->trigger();
+            QVERIFY(answerer.done());
+        }
+        Form3& save = forms.form3();
+        QVERIFY(!main.isVisible());
+        QVERIFY(activate(save));
+        QCOMPARE(focusName(), QStringLiteral("combo1"));
+
+        press(Qt::Key_Escape);
+        QVERIFY(main.isVisible());
+        QVERIFY(activate(main)); // as the desktop gives it back
+        QTRY_COMPARE(focusName(), focus);
     }
 
     // The Return that picks an entry of the open drive list only picks it;
