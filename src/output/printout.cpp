@@ -182,6 +182,23 @@ QString notPrintedMessage(platform::Language language, const PrintResult& result
                        u"Der Kostenvoranschlag wurde noch nicht gedruckt: der Drucker druckt nicht. Er wartet in "
                        u"der Warteschlange und wird gedruckt, sobald der Drucker bereit ist.");
         break;
+    case PrintResult::Outcome::Unreachable:
+        message = inLanguage(language, u"Kosztorys nie został wydrukowany: nie można połączyć się z serwerem wydruku.",
+                             u"The estimate was not printed: the print server cannot be reached.",
+                             u"Der Kostenvoranschlag wurde nicht gedruckt: der Druckserver ist nicht erreichbar.");
+        break;
+    case PrintResult::Outcome::ClassHeld:
+        message = inLanguage(language, u"Kosztorys czeka w kolejce: wszystkie drukarki grupy drukarek są wstrzymane.",
+                             u"The estimate is waiting: all printers of the printer class are paused.",
+                             u"Der Kostenvoranschlag wartet: alle Drucker der Druckerklasse sind angehalten.");
+        break;
+    case PrintResult::Outcome::HeldUntilReleased:
+        message = inLanguage(
+            language, u"Kosztorys czeka w kolejce: ustawienia drukarki wstrzymują zadania, dopóki ktoś ich nie zwolni.",
+            u"The estimate is waiting in the queue: the printer's settings hold jobs until someone releases them.",
+            u"Der Kostenvoranschlag wartet in der Warteschlange: die Druckereinstellungen halten Aufträge an, bis "
+            u"jemand sie freigibt.");
+        break;
     case PrintResult::Outcome::Cancelled:
         message = inLanguage(language, u"Kosztorys nie został wydrukowany: zadanie drukowania zostało przerwane.",
                              u"The estimate was not printed: the print job was cancelled.",

@@ -208,7 +208,8 @@ void PrintJob::workerSubmitted(const PrintResult& result)
         return;
     using Outcome = PrintResult::Outcome;
     m_followed = result.outcome == Outcome::Printed || result.outcome == Outcome::Held
-        || result.outcome == Outcome::HeldBySetting;
+        || result.outcome == Outcome::HeldBySetting || result.outcome == Outcome::ClassHeld
+        || result.outcome == Outcome::HeldUntilReleased;
     finishSubmission(result);
 }
 

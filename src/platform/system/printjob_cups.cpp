@@ -1,6 +1,7 @@
 #include "printchannel.h"
 
 #include <QLibrary>
+#include <algorithm>
 #include <ctime>
 #include <cups/cups.h>
 #include <optional>
@@ -108,6 +109,14 @@ public:
         const char* value = attribute ? m_cups.ippGetString(attribute, 0, nullptr) : nullptr;
         return value ? value : "";
     }
+    std::vector<int> integers(const char* name, ipp_tag_t tag) const
+    {
+        std::vector<int> values;
+        ipp_attribute_t* attribute = m_cups.ippFindAttribute(m_ipp, name, tag);
+        for (int i = 0; attribute && i < m_cups.ippGetCount(attribute); ++i)
+            values.push_back(m_cups.ippGetInteger(attribute, i));
+        return values;
+    }
     std::vector<std::string> texts(const char* name, ipp_tag_t tag) const
     {
         std::vector<std::string> values;
@@ -202,23 +211,30 @@ public:
         // The library would otherwise ask for a password on the terminal.
         m_cups.cupsSetPasswordCB2(&Conversation::noPassword, this);
         const int job = submit();
-        if (job > 0 && (m_heldBySetting || release(job)))
+        if (job > 0 && (!m_heldByUs || release(job)))
             follow(job);
         m_channel->done();
     }
 
 private:
     // Hands the job over; the job's number once the print service has taken
-    // it and the user has been told so, 0 otherwise. The job is created held
-    // and stays held until the user has been told it is printed (then
-    // release() lets it go), so that a job given up on can never print, even
-    // when the print service comes back too late to hear it cancelled.
+    // it and the user has been told so, 0 otherwise. Where the printer can
+    // hold jobs, the job is created held and stays held until the user has
+    // been told it is printed (then release() lets it go), so that a job
+    // given up on can never print, even when the print service comes back
+    // too late to hear it cancelled. A printer that cannot (a driverless
+    // printer used directly) prints it as soon as it has it.
     int submit()
     {
         m_waitUntil = m_deadline;
         m_stage = Stage::Submitting;
-        if (!connect())
-            return tell({Outcome::NoPrinter, {}});
+        if (!connect()) {
+            // Nothing answers there: the local print service is not running,
+            // or a print server named for the program is off or out of reach.
+            const std::string_view server = m_cups.cupsServer();
+            const bool local = server.empty() || server.front() == '/' || server == "localhost";
+            return tell({local ? Outcome::NoPrinter : Outcome::Unreachable, {}});
+        }
         // The default destination as `lp` finds it (LPDEST, PRINTER,
         // lpoptions, the server's), with the options saved for it.
         m_dest = m_cups.cupsGetNamedDest(m_http, nullptr, nullptr);
@@ -243,10 +259,11 @@ private:
         // is left to it.
         const char* savedHold = option("job-hold-until");
         m_heldBySetting = savedHold && std::string_view(savedHold) != "no-hold";
+        m_heldByUs = !m_heldBySetting && holdsJobs();
         Options options(m_cups);
         for (int i = 0; i < m_dest->num_options; ++i)
             options.add(m_dest->options[i].name, m_dest->options[i].value);
-        if (!m_heldBySetting)
+        if (m_heldByUs)
             options.add("job-hold-until", "indefinite");
 
         const std::time_t asked = std::time(nullptr);
@@ -269,9 +286,16 @@ private:
             cancel(job);
             return tell(refused);
         }
+        // A printer that set some of the job's attributes aside may have set
+        // the hold aside with them: the job's state says.
+        if (m_heldByUs && created == IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED)
+            m_heldByUs = isHeld(job);
+        const bool untilReleased = m_heldBySetting && std::string_view(savedHold) == "indefinite";
         const PrintResult taken = m_heldBySetting
-            ? PrintResult{Outcome::HeldBySetting, QStringLiteral("job-hold-until=%1").arg(QString::fromUtf8(savedHold))}
+            ? PrintResult{untilReleased ? Outcome::HeldUntilReleased : Outcome::HeldBySetting,
+                          QStringLiteral("job-hold-until=%1").arg(QString::fromUtf8(savedHold))}
             : printerState();
+        m_toldHeld = taken.outcome == Outcome::Held || taken.outcome == Outcome::ClassHeld;
         if (!m_channel->claim()) {
             // Too late: the user has read that it was not printed. The job
             // is held: if this cancel is lost too, it waits, and never prints.
@@ -311,26 +335,65 @@ private:
         return m_cups.ippGetStatusCode(answer.get()) <= IPP_STATUS_OK_CONFLICTING;
     }
 
-    // Taken; held when the printer is paused or disabled.
+    // Taken; held when the printer is paused or disabled, or when it is a
+    // class whose printers all are.
     PrintResult printerState()
     {
-        const Ipp answer(m_cups, ask(IPP_OP_GET_PRINTER_ATTRIBUTES, 0, {"printer-state", "printer-state-message"}));
-        if (answer && answer.integer("printer-state", IPP_TAG_ENUM) == IPP_PSTATE_STOPPED)
+        const Ipp answer(
+            m_cups, ask(IPP_OP_GET_PRINTER_ATTRIBUTES, 0, {"printer-state", "printer-state-message", "member-uris"}));
+        if (!answer)
+            return {Outcome::Printed, {}};
+        if (answer.integer("printer-state", IPP_TAG_ENUM) == IPP_PSTATE_STOPPED)
             return {Outcome::Held, QString::fromStdString(answer.text("printer-state-message", IPP_TAG_TEXT))};
+        const std::vector<std::string> members = answer.texts("member-uris", IPP_TAG_URI);
+        std::string words;
+        for (const std::string& member : members) {
+            const Ipp printer(m_cups, askAt(member.c_str(), {"printer-state", "printer-state-message"}));
+            if (!printer || printer.integer("printer-state", IPP_TAG_ENUM) != IPP_PSTATE_STOPPED)
+                return {Outcome::Printed, {}};
+            if (words.empty())
+                words = printer.text("printer-state-message", IPP_TAG_TEXT);
+        }
+        if (!members.empty())
+            return {Outcome::ClassHeld, QString::fromStdString(words)};
         return {Outcome::Printed, {}};
     }
 
+    // Whether the printer can hold a job and let it go again: it lists an
+    // indefinite hold and Release-Job. CUPS' queues can; a driverless
+    // printer used directly often cannot.
+    bool holdsJobs()
+    {
+        const Ipp answer(m_cups,
+                         ask(IPP_OP_GET_PRINTER_ATTRIBUTES, 0, {"job-hold-until-supported", "operations-supported"}));
+        if (!answer)
+            return false;
+        const std::vector<std::string> holds = answer.texts("job-hold-until-supported", IPP_TAG_ZERO);
+        const std::vector<int> operations = answer.integers("operations-supported", IPP_TAG_ENUM);
+        return std::find(holds.begin(), holds.end(), "indefinite") != holds.end()
+            && std::find(operations.begin(), operations.end(), int(IPP_OP_RELEASE_JOB)) != operations.end();
+    }
+
+    // Whether the job is held; true when the print service does not say,
+    // so that the release is tried.
+    bool isHeld(int job)
+    {
+        const Ipp answer(m_cups, ask(IPP_OP_GET_JOB_ATTRIBUTES, job, {"job-state"}));
+        return !answer || answer.integer("job-state", IPP_TAG_ENUM) == IPP_JSTATE_HELD;
+    }
+
     // Lets the held job print, the user having been told that it prints;
-    // false when the print service refused, and then the user is told that
-    // it did not print and the job is cancelled. An answer that was lost
-    // leaves the question to the following: a job still held then was not
-    // released.
+    // false when the print service refused and the job is still held, and
+    // then the user is told that it did not print and the job is cancelled
+    // (a job that is no longer held is on its way, and is followed). An
+    // answer that was lost leaves the question to the following: a job still
+    // held then was not released.
     bool release(int job)
     {
         m_stage = Stage::Releasing;
         m_waitUntil = Clock::now() + m_times.questionPatience;
         const Ipp answer(m_cups, request(IPP_OP_RELEASE_JOB, job, {}));
-        if (answer && m_cups.ippGetStatusCode(answer.get()) > IPP_STATUS_OK_CONFLICTING) {
+        if (answer && m_cups.ippGetStatusCode(answer.get()) > IPP_STATUS_OK_CONFLICTING && isHeld(job)) {
             m_channel->failed(failure(Outcome::Refused, true));
             cancel(job);
             return false;
@@ -343,11 +406,16 @@ private:
 
     // Asks after the job until it has ended on the printer, the print
     // service no longer knows it, or the program has ended; tells the user
-    // when it did not complete, and once when it is still not printed long
-    // after it was taken.
+    // when it did not complete, and once when it is not printing (see
+    // notPrinting()).
     void follow(int job)
     {
         const Clock::time_point taken = Clock::now();
+        // What the printer last said of the job, and since when: a printer
+        // that warms up, then prints page after page, is getting on with it.
+        Clock::time_point progressed = taken;
+        std::string lastWords;
+        int lastSheets = 0;
         bool waitingTold = false;
         while (m_channel->heard()) {
             m_stage = Stage::Following;
@@ -355,9 +423,10 @@ private:
             if (!m_channel->heard())
                 return;
             m_waitUntil = Clock::now() + m_times.questionPatience;
-            const Ipp answer(m_cups,
-                             request(IPP_OP_GET_JOB_ATTRIBUTES, job,
-                                     {"job-state", "job-state-reasons", "job-printer-state-message"}));
+            const Ipp answer(
+                m_cups,
+                request(IPP_OP_GET_JOB_ATTRIBUTES, job,
+                        {"job-state", "job-state-reasons", "job-printer-state-message", "job-media-sheets-completed"}));
             if (!answer) {
                 // The print service may come back; the job is still its. The
                 // next question goes on a fresh connection.
@@ -385,12 +454,21 @@ private:
                 return;
             }
             m_releaseUnsure = false;
-            const Clock::duration unprinted = Clock::now() - taken;
-            if (!waitingTold && !m_heldBySetting && unprinted >= m_times.noProgress) {
-                // Told with the printer's reason: one it has not given yet
-                // is waited for as long again.
-                const std::optional<std::string> why = notPrinting(state);
-                if (why && (!why->empty() || unprinted >= 2 * m_times.noProgress)) {
+            const Clock::time_point now = Clock::now();
+            const std::string words = answer.text("job-printer-state-message", IPP_TAG_TEXT);
+            const int sheets = answer.integer("job-media-sheets-completed", IPP_TAG_INTEGER);
+            if (words != lastWords || sheets != lastSheets) {
+                lastWords = words;
+                lastSheets = sheets;
+                progressed = now;
+            }
+            if (!waitingTold && !m_heldBySetting) {
+                // A printer that has said nothing at all of the job yet is
+                // given as long again to say why.
+                const int silence = lastWords.empty() ? 2 : 1;
+                const std::optional<std::string> why = notPrinting(answer, now - taken >= m_times.noProgress,
+                                                                   now - progressed >= silence * m_times.noProgress);
+                if (why) {
                     m_channel->failed({Outcome::Waiting, QString::fromStdString(*why)});
                     waitingTold = true;
                 }
@@ -398,11 +476,16 @@ private:
         }
     }
 
-    // Whether a job that has long been taken is kept from printing: the
-    // printer says what keeps it (switched off, unreachable, out of paper),
-    // or the job has stayed on it, or waited with nothing else on it, all
-    // that time. With the printer's words: its message, or else its reasons.
-    std::optional<std::string> notPrinting(ipp_jstate_t job)
+    // Whether a job that has not ended is kept from printing, with the
+    // printer's words: its message on the job, or the printer's, or else
+    // the reasons. Told at once: the print service holds the job back (a
+    // device that failed, under any error policy), the printer stopped
+    // under it, or the printer reports an error. Told once the job has long
+    // been taken: the printer says what keeps it (switched off, unreachable,
+    // out of paper), the job waited with nothing else on the printer, or the
+    // printer has long said nothing new of the job it has. A printer the user was told
+    // is paused is known to be so.
+    std::optional<std::string> notPrinting(const Ipp& job, bool longTaken, bool longSilent)
     {
         const Ipp printer(
             m_cups,
@@ -410,16 +493,29 @@ private:
         if (!printer)
             return std::nullopt;
         std::string keywords;
+        bool error = false;
         for (const std::string& keyword : printer.texts("printer-state-reasons", IPP_TAG_KEYWORD)) {
             if (blocksPrinting(keyword))
                 keywords += (keywords.empty() ? "" : ", ") + keyword;
+            error = error || keyword.ends_with("-error");
         }
-        const bool stuck = job == IPP_JSTATE_PROCESSING
-            || (job == IPP_JSTATE_PENDING && printer.integer("printer-state", IPP_TAG_ENUM) == IPP_PSTATE_IDLE);
-        if (keywords.empty() && !stuck)
+        const auto state = ipp_jstate_t(job.integer("job-state", IPP_TAG_ENUM));
+        const auto printerState = ipp_pstate_t(printer.integer("printer-state", IPP_TAG_ENUM));
+        const bool pending = state == IPP_JSTATE_PENDING;
+        const bool atOnce =
+            state == IPP_JSTATE_HELD || error || (pending && printerState == IPP_PSTATE_STOPPED && !m_toldHeld);
+        const bool stuck = (pending && printerState == IPP_PSTATE_IDLE && !m_toldHeld)
+            || (state == IPP_JSTATE_PROCESSING && longSilent);
+        if (!atOnce && !(longTaken && (!keywords.empty() || stuck)))
             return std::nullopt;
-        const std::string words = printer.text("printer-state-message", IPP_TAG_TEXT);
-        return words.empty() ? keywords : words;
+        std::string words = job.text("job-printer-state-message", IPP_TAG_TEXT);
+        if (words.empty())
+            words = printer.text("printer-state-message", IPP_TAG_TEXT);
+        if (words.empty())
+            words = keywords;
+        if (words.empty())
+            words = reason(job);
+        return words;
     }
 
     // The printer's words on a job that did not complete: its message at the
@@ -457,6 +553,27 @@ private:
             m_cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(names.size()),
                                  nullptr, names.data());
         return m_cups.cupsDoRequest(m_http, request, "/");
+    }
+
+    // A question about another printer than the destination (a member of
+    // its class), by its address; only of use when it says yes.
+    ipp_t* askAt(const char* uri, std::initializer_list<const char*> attributes)
+    {
+        if (!m_http && !connect())
+            return nullptr;
+        ipp_t* request = m_cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        m_cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        m_cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                            m_cups.cupsUser());
+        const std::vector<const char*> names(attributes);
+        m_cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(names.size()),
+                             nullptr, names.data());
+        ipp_t* answer = m_cups.cupsDoRequest(m_http, request, "/");
+        if (answer && m_cups.ippGetStatusCode(answer) > IPP_STATUS_OK_CONFLICTING) {
+            m_cups.ippDelete(answer);
+            return nullptr;
+        }
+        return answer;
     }
 
     // A question whose answer is only of use when it says yes.
@@ -701,6 +818,8 @@ private:
     bool m_passwordAsked = false;
     bool m_answerLost = false;    // a request of the handing over got no whole answer
     bool m_heldBySetting = false; // the user's saved job-hold-until holds the job, not the program
+    bool m_heldByUs = false;      // the program's hold keeps the job until it is released
+    bool m_toldHeld = false;      // the user was told the job waits on a paused printer
     bool m_releaseUnsure = false; // the release got no answer: the following finds out
     std::string m_resource = "/";
     http_t* m_http = nullptr;
