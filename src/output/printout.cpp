@@ -199,6 +199,12 @@ QString notPrintedMessage(platform::Language language, const PrintResult& result
             u"Der Kostenvoranschlag wartet in der Warteschlange: die Druckereinstellungen halten Aufträge an, bis "
             u"jemand sie freigibt.");
         break;
+    case PrintResult::Outcome::Lost:
+        message = inLanguage(language, u"Kosztorys mógł nie zostać wydrukowany: usługa drukowania zgubiła zadanie.",
+                             u"The estimate may not have been printed: the print service lost the print job.",
+                             u"Der Kostenvoranschlag wurde möglicherweise nicht gedruckt: der Druckdienst hat den "
+                             u"Druckauftrag verloren.");
+        break;
     case PrintResult::Outcome::Cancelled:
         message = inLanguage(language, u"Kosztorys nie został wydrukowany: zadanie drukowania zostało przerwane.",
                              u"The estimate was not printed: the print job was cancelled.",

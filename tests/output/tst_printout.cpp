@@ -713,6 +713,31 @@ private slots:
         QCOMPARE(desktop.warned, QStringList{});
     }
 
+    // A job the print service no longer knows before it was seen to
+    // complete, where the service keeps its ended jobs (here it is purged
+    // while it waits on a paused printer, as a restart that lost it leaves
+    // it), may not have printed, and the clerk hears so.
+    void aJobTheServiceLosesIsTold()
+    {
+        // An ended job in the service's history, whatever ran before.
+        QVERIFY(succeeds(QStringLiteral("lp"), {u"-d"_s, u"a4"_s, u"-H"_s, u"hold"_s, spoolerDir() + u"/ipp.port"_s}));
+        QVERIFY(succeeds(QStringLiteral("cancel"), {u"-a"_s, u"a4"_s}));
+        QVERIFY(succeeds(QStringLiteral("cupsdisable"), {u"estimates"_s}));
+        RoofQuote quote;
+        quote.print();
+        QVERIFY(waitForHandover(quote.main));
+        QCOMPARE(quote.desktop.warned.size(), 1);
+        QVERIFY(quote.desktop.warned[0].startsWith(u"The estimate is waiting: the printer is paused."_s));
+        QVERIFY(succeeds(QStringLiteral("cancel"), {u"-a"_s, u"-x"_s, u"estimates"_s}));
+        const ScriptedDesktop& desktop = quote.desktop;
+        QVERIFY(QTest::qWaitFor([&desktop] { return desktop.warned.size() > 1; }, 10000));
+        QCOMPARE(desktop.warned.value(1),
+                 u"The estimate may not have been printed: the print service lost the print job."_s);
+        followAFewTimes();
+        QCOMPARE(desktop.warned.size(), 2);
+        QVERIFY(!QFile::exists(spoolerOutput()));
+    }
+
     // While the job is handed over nothing else can start: not a screen
     // reader's press on a button or a menu item, nor the close box, which is
     // taken once the user has been told.

@@ -24,6 +24,7 @@ struct PrintResult {
         Unreachable, // the print server cannot be reached: nothing answers at its address
         ClassHeld,   // it took the job for a class of printers, all of which are paused: the job waits
         HeldUntilReleased, // it took the job, which waits for someone to release it (job-hold-until=indefinite)
+        Lost, // a job it took is gone from a print service that keeps its ended jobs: it may not have printed
     };
     Outcome outcome = Outcome::Refused;
     QString reason; // the print service's or the printer's words, when it gave any

@@ -434,8 +434,15 @@ private:
                 continue;
             }
             const ipp_status_t status = m_cups.ippGetStatusCode(answer.get());
-            if (status == IPP_STATUS_ERROR_NOT_FOUND)
-                return; // it keeps no record of its jobs: out of the program's hands
+            if (status == IPP_STATUS_ERROR_NOT_FOUND) {
+                // Gone. A print service that keeps its ended jobs has lost
+                // this one (restarted without it, or purged it) before it
+                // was seen to complete; one that keeps none has forgotten
+                // it once it ended, and it is out of the program's hands.
+                if (keepsHistory())
+                    m_channel->failed({Outcome::Lost, {}});
+                return;
+            }
             if (status > IPP_STATUS_OK_CONFLICTING)
                 continue;
             const auto state = ipp_jstate_t(answer.integer("job-state", IPP_TAG_ENUM));
@@ -553,6 +560,30 @@ private:
             m_cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(names.size()),
                                  nullptr, names.data());
         return m_cups.cupsDoRequest(m_http, request, "/");
+    }
+
+    // Whether the print service keeps the jobs that have ended: it lists
+    // one of them, of the printer's or, on a print server, of any of its
+    // printers.
+    bool keepsHistory()
+    {
+        const char* uri = option("printer-uri-supported");
+        for (const char* target : {uri ? uri : "", "ipp://localhost/"}) {
+            if (!m_http && !connect())
+                return false;
+            ipp_t* request = m_cups.ippNewRequest(IPP_OP_GET_JOBS);
+            m_cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, target);
+            m_cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                                m_cups.cupsUser());
+            m_cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "completed");
+            m_cups.ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit", 1);
+            m_cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-id");
+            const Ipp answer(m_cups, m_cups.cupsDoRequest(m_http, request, "/"));
+            if (answer && m_cups.ippGetStatusCode(answer.get()) <= IPP_STATUS_OK_CONFLICTING
+                && answer.integer("job-id", IPP_TAG_INTEGER) > 0)
+                return true;
+        }
+        return false;
     }
 
     // A question about another printer than the destination (a member of
