@@ -205,6 +205,16 @@ QString notPrintedMessage(platform::Language language, const PrintResult& result
                              u"Der Kostenvoranschlag wurde möglicherweise nicht gedruckt: der Druckdienst hat den "
                              u"Druckauftrag verloren.");
         break;
+    case PrintResult::Outcome::EarlierNotPrinted:
+        message = inLanguage(
+            language,
+            u"Wcześniejszy kosztorys nie został wydrukowany: program zakończył się, zanim przekazał go drukarce. "
+            u"Zadanie zostało anulowane.",
+            u"An earlier estimate was not printed: the program ended before it let it go to the printer. The job "
+            u"has been cancelled.",
+            u"Ein früherer Kostenvoranschlag wurde nicht gedruckt: das Programm wurde beendet, bevor es ihn an den "
+            u"Drucker freigab. Der Auftrag wurde abgebrochen.");
+        break;
     case PrintResult::Outcome::Cancelled:
         message = inLanguage(language, u"Kosztorys nie został wydrukowany: zadanie drukowania zostało przerwane.",
                              u"The estimate was not printed: the print job was cancelled.",

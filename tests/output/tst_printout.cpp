@@ -219,6 +219,7 @@ platform::PrintTimes shortTimes()
     times.followEvery = 200ms;
     times.questionPatience = 15s;
     times.noProgress = 3s;
+    times.strandedAfter = 1s;
     return times;
 }
 
@@ -736,6 +737,41 @@ private slots:
         followAFewTimes();
         QCOMPARE(desktop.warned.size(), 2);
         QVERIFY(!QFile::exists(spoolerOutput()));
+    }
+
+    // A job the program's hold still keeps, from a run that ended between
+    // the document and the release (made here by lp as the program makes
+    // it), is cancelled at the next print once it is older than any print
+    // takes, and the clerk hears that an earlier estimate was not printed;
+    // a younger one (another run printing just now) is left alone.
+    void aStrandedEarlierJobIsCancelled_data()
+    {
+        // clang-format off
+        QTest::addColumn<int>("age");     // ms the job waits before the print
+        QTest::addColumn<int>("waiting"); // jobs left in the queue after it
+        QTest::newRow("stranded") << 2100 << 0;
+        QTest::newRow("just made") << 0 << 1;
+        // clang-format on
+    }
+    void aStrandedEarlierJobIsCancelled()
+    {
+        QFETCH(int, age);
+        QFETCH(int, waiting);
+        QVERIFY(succeeds(QStringLiteral("lp"),
+                         {u"-d"_s, u"estimates"_s, u"-t"_s, u"Auto Serwis Dralewin"_s, u"-H"_s, u"indefinite"_s,
+                          spoolerDir() + u"/ipp.port"_s}));
+        QTest::qWait(age);
+        RoofQuote quote;
+        quote.print();
+        QVERIFY(waitForHandover(quote.main));
+        QVERIFY(QTest::qWaitFor([] { return QFile::exists(spoolerOutput()); }, 10000));
+        followAFewTimes();
+        const QStringList told = waiting ? QStringList{}
+                                         : QStringList{u"An earlier estimate was not printed: the program ended before "
+                                                       u"it let it go to the printer. The job has been cancelled."_s};
+        QCOMPARE(quote.desktop.warned, told);
+        QCOMPARE(jobsWaiting(), waiting);
+        QCOMPARE(printedLines().value(0), u"Electronic Prices of Auto Service Dralewin"_s);
     }
 
     // While the job is handed over nothing else can start: not a screen

@@ -25,6 +25,7 @@ struct PrintResult {
         ClassHeld,   // it took the job for a class of printers, all of which are paused: the job waits
         HeldUntilReleased, // it took the job, which waits for someone to release it (job-hold-until=indefinite)
         Lost, // a job it took is gone from a print service that keeps its ended jobs: it may not have printed
+        EarlierNotPrinted, // an earlier job, left held by a run of the program that ended, has been cancelled
     };
     Outcome outcome = Outcome::Refused;
     QString reason; // the print service's or the printer's words, when it gave any
@@ -46,6 +47,10 @@ struct PrintTimes {
     // has not printed yet (a printer's error, or a job the print service
     // holds back, is told at once).
     std::chrono::milliseconds noProgress{30'000};
+    // How old a job of the program's that its own hold still keeps must be
+    // before a later print takes it for one whose run ended before letting
+    // it go, and cancels it: longer than any print takes to let its job go.
+    std::chrono::milliseconds strandedAfter{120'000};
 };
 
 } // namespace platform

@@ -8,6 +8,7 @@
 #include <QPdfWriter>
 #include <QPointer>
 #include <system_error>
+#include <utility>
 
 namespace platform {
 
@@ -215,6 +216,12 @@ void PrintJob::workerSubmitted(const PrintResult& result)
 
 void PrintJob::workerFailed(const PrintResult& result)
 {
+    // Of another job than this one (an earlier print's): told after this
+    // one's own outcome.
+    if (isSubmitting()) {
+        m_toldAfterSubmission.append(result);
+        return;
+    }
     emit failed(result);
 }
 
@@ -238,6 +245,10 @@ void PrintJob::finishSubmission(const PrintResult& result)
     m_submitting = false;
     const QPointer<PrintJob> self(this);
     emit submitted(result);
+    for (const PrintResult& told : std::exchange(m_toldAfterSubmission, {})) {
+        if (self)
+            emit failed(told);
+    }
     // A job that was not taken has nothing more to tell.
     if (self && !m_followed)
         deleteLater();

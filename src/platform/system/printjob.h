@@ -2,6 +2,7 @@
 
 #include "printer.h"
 
+#include <QList>
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -53,7 +54,9 @@ signals:
     // A job the print service took has not printed: it was stopped, aborted
     // or cancelled on the printer, or it is not printing (Waiting, told once;
     // it may still print: a printer in error, one that cannot be reached, a
-    // job the print service holds back), with the printer's reason.
+    // job the print service holds back), with the printer's reason. Also an
+    // earlier print's job, left held by a run that ended, was cancelled
+    // (EarlierNotPrinted, told after `submitted`).
     void failed(const platform::PrintResult& result);
 
 private:
@@ -74,7 +77,8 @@ private:
     QTimer m_timer;
     bool m_submitting = false;
     std::shared_ptr<printing::Channel> m_channel;
-    bool m_followed = false; // the job was taken and is being followed
+    bool m_followed = false;                  // the job was taken and is being followed
+    QList<PrintResult> m_toldAfterSubmission; // what the worker told while the page was handed over
 };
 
 } // namespace platform

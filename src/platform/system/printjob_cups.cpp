@@ -265,6 +265,9 @@ private:
             options.add(m_dest->options[i].name, m_dest->options[i].value);
         if (m_heldByUs)
             options.add("job-hold-until", "indefinite");
+        // Told once this print's own outcome has been.
+        if (m_heldByUs && cancelStranded())
+            m_channel->failed({Outcome::EarlierNotPrinted, {}});
 
         const std::time_t asked = std::time(nullptr);
         int job = 0;
@@ -660,31 +663,63 @@ private:
         disconnect();
         m_stage = Stage::Cancelling;
         m_waitUntil = Clock::now() + m_times.questionPatience;
+        for (const OurJob& job : ourJobs()) {
+            if (job.name == m_title && job.created >= asked - 1)
+                m_cups.cupsCancelDestJob(m_http, m_dest, job.id);
+        }
+    }
+
+    // Cancels the jobs of the program's that its own hold still keeps from
+    // printing long after they were made: a print whose program ended (was
+    // killed, or lost power) between the document and the release left them
+    // on the printer for good. Known by the title, the user and the hold,
+    // and by their age, so that another run of the program printing just
+    // now keeps its job. True when it cancelled any.
+    bool cancelStranded()
+    {
+        const auto age = std::chrono::duration_cast<std::chrono::seconds>(m_times.strandedAfter).count();
+        const std::time_t before = std::time(nullptr) - std::time_t(age);
+        bool cancelled = false;
+        for (const OurJob& job : ourJobs()) {
+            if (job.name == m_title && job.state == IPP_JSTATE_HELD && job.hold == "indefinite"
+                && job.created <= before)
+                cancelled = m_cups.cupsCancelDestJob(m_http, m_dest, job.id) == IPP_STATUS_OK || cancelled;
+        }
+        return cancelled;
+    }
+
+    struct OurJob {
+        int id = 0;
+        std::string name;
+        std::time_t created = 0;
+        int state = 0;
+        std::string hold;
+    };
+
+    // The user's own jobs on the printer that have not ended.
+    std::vector<OurJob> ourJobs()
+    {
         const Ipp answer(m_cups, [this] {
-            if (!connect())
+            if (!m_http && !connect())
                 return static_cast<ipp_t*>(nullptr);
             ipp_t* request = m_cups.ippNewRequest(IPP_OP_GET_JOBS);
             addTarget(request, 0);
             m_cups.ippAddBoolean(request, IPP_TAG_OPERATION, "my-jobs", 1);
             m_cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
-            const char* names[] = {"job-id", "job-name", "time-at-creation"};
-            m_cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr,
+            const char* names[] = {"job-id", "job-name", "time-at-creation", "job-state", "job-hold-until"};
+            m_cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 5, nullptr,
                                  names);
             return m_cups.cupsDoRequest(m_http, request, "/");
         }());
+        std::vector<OurJob> jobs;
         if (!answer)
-            return;
+            return jobs;
         // The jobs come one after another, each starting with its job-id.
-        std::vector<int> ours;
-        int job = 0;
-        std::string name;
-        int created = 0;
+        OurJob job;
         const auto take = [&] {
-            if (job > 0 && name == m_title && created >= asked - 1)
-                ours.push_back(job);
-            job = 0;
-            name.clear();
-            created = 0;
+            if (job.id > 0)
+                jobs.push_back(job);
+            job = {};
         };
         for (ipp_attribute_t* attribute = m_cups.ippFirstAttribute(answer.get()); attribute;
              attribute = m_cups.ippNextAttribute(answer.get())) {
@@ -694,17 +729,20 @@ private:
                 continue;
             }
             const std::string_view what(attributeName);
+            const char* text = m_cups.ippGetString(attribute, 0, nullptr);
             if (what == "job-id")
-                job = m_cups.ippGetInteger(attribute, 0);
-            else if (what == "job-name") {
-                const char* value = m_cups.ippGetString(attribute, 0, nullptr);
-                name = value ? value : "";
-            } else if (what == "time-at-creation")
-                created = m_cups.ippGetInteger(attribute, 0);
+                job.id = m_cups.ippGetInteger(attribute, 0);
+            else if (what == "job-name")
+                job.name = text ? text : "";
+            else if (what == "time-at-creation")
+                job.created = m_cups.ippGetInteger(attribute, 0);
+            else if (what == "job-state")
+                job.state = m_cups.ippGetInteger(attribute, 0);
+            else if (what == "job-hold-until")
+                job.hold = text ? text : "";
         }
         take();
-        for (int found : ours)
-            m_cups.cupsCancelDestJob(m_http, m_dest, found);
+        return jobs;
     }
 
     // The paper the page is laid out on, with the printer's own margins for
