@@ -854,6 +854,17 @@ private slots:
             << "Dest estimates PageSize=A5\n" << "estimates" << "420 x 595 pts (A5)" << 1;
         QTest::newRow("instance with two copies")
             << "Dest a4/two copies=2\nDefault a4/two\n" << "a4" << "595 x 842 pts (A4)" << 2;
+        // In the case lp takes, and a custom size the printer cannot take,
+        // which lp prints on the printer's default paper.
+        QTest::newRow("A5 in lower case") << "Dest estimates media=a5\n" << "estimates" << "420 x 595 pts (A5)" << 1;
+        QTest::newRow("Letter in lower case, on an A4 printer")
+            << "Dest a4 media=letter\nDefault a4\n" << "a4" << "612 x 792 pts (letter)" << 1;
+        QTest::newRow("a custom size in mm the printer cannot take")
+            << "Dest estimates media=Custom.100x150mm\n" << "estimates" << "612 x 792 pts (letter)" << 1;
+        QTest::newRow("a custom size in inches the printer cannot take, on A4")
+            << "Dest a4 media=Custom.4x6in\nDefault a4\n" << "a4" << "595 x 842 pts (A4)" << 1;
+        QTest::newRow("a custom size in points the printer cannot take")
+            << "Dest estimates PageSize=Custom.283x425\n" << "estimates" << "612 x 792 pts (letter)" << 1;
         // clang-format on
     }
     void printsOnTheDestinationsPaperWithItsOptions()

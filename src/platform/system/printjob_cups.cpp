@@ -2,6 +2,10 @@
 
 #include <QLibrary>
 #include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <cups/cups.h>
 #include <optional>
@@ -76,9 +80,6 @@ using Outcome = PrintResult::Outcome;
 // How long the print service may be silent before the worker looks whether
 // it is still wanted.
 constexpr double lookEverySeconds = 0.25;
-// A quarter of an inch, in hundredths of a millimetre: the widest margin
-// printers commonly have, for a paper whose margins the printer does not give.
-constexpr int safeMargin = 635;
 
 // One of the library's IPP messages, freed by it again.
 class Ipp {
@@ -775,33 +776,109 @@ private:
     }
 
     // A paper by its PWG name, IPP's older name, its PPD name or a PPD's
-    // Custom.WxH, with the printer's margins for that size; a size the
-    // printer does not list keeps the margins of its default paper.
+    // Custom.WxH, in any case, with the printer's margins for that size; a
+    // size the printer cannot take is none, and then, as with lp, the
+    // printer's default paper is used.
     std::optional<Paper> paperNamed(const std::string& name)
     {
         if (name.empty())
             return std::nullopt;
-        cups_size_t size{};
-        if (m_cups.cupsGetDestMediaByName(m_http, m_dest, m_info, name.c_str(), CUPS_MEDIA_FLAGS_DEFAULT, &size))
-            return paperOf(size);
-        const pwg_media_t* media = m_cups.pwgMediaForPWG(name.c_str());
-        if (!media)
-            media = m_cups.pwgMediaForLegacy(name.c_str());
-        if (!media)
-            media = m_cups.pwgMediaForPPD(name.c_str());
-        if (!media || media->width <= 0 || media->length <= 0)
-            return std::nullopt;
-        if (m_cups.cupsGetDestMediaBySize(m_http, m_dest, m_info, media->width, media->length, CUPS_MEDIA_FLAGS_DEFAULT,
-                                          &size))
-            return paperOf(size);
-        Paper paper{media->width, media->length, safeMargin, safeMargin, safeMargin, safeMargin};
-        if (m_cups.cupsGetDestMediaDefault(m_http, m_dest, m_info, CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
-            paper.left = size.left;
-            paper.bottom = size.bottom;
-            paper.right = size.right;
-            paper.top = size.top;
+        if (name.size() > 7 && lowered(name.substr(0, 7)) == "custom.") {
+            const std::optional<std::pair<int, int>> size = customSize(name.substr(7));
+            return size ? paperSized(size->first, size->second) : std::nullopt;
         }
-        return paper;
+        for (const std::string& spelling : spellings(name)) {
+            const pwg_media_t* media = m_cups.pwgMediaForPWG(spelling.c_str());
+            if (!media)
+                media = m_cups.pwgMediaForLegacy(spelling.c_str());
+            if (!media)
+                media = m_cups.pwgMediaForPPD(spelling.c_str());
+            if (media && (media->width <= 0 || media->length <= 0))
+                media = nullptr;
+            cups_size_t size{};
+            if (m_cups.cupsGetDestMediaByName(m_http, m_dest, m_info, spelling.c_str(), CUPS_MEDIA_FLAGS_DEFAULT, &size)
+                && (!media || sameSize(size, media->width, media->length)))
+                return paperOf(size);
+            if (media)
+                return paperSized(media->width, media->length);
+        }
+        return std::nullopt;
+    }
+
+    // The printer's paper of that size, with its margins, when it can take
+    // it (one it lists, or within the custom sizes it takes).
+    std::optional<Paper> paperSized(int width, int length)
+    {
+        cups_size_t size{};
+        if (m_cups.cupsGetDestMediaBySize(m_http, m_dest, m_info, width, length, CUPS_MEDIA_FLAGS_DEFAULT, &size)
+            && sameSize(size, width, length))
+            return paperOf(size);
+        return std::nullopt;
+    }
+
+    // Within a millimetre each way: the library may give a size in another
+    // unit's rounding, or the nearest size the printer has.
+    static bool sameSize(const cups_size_t& size, int width, int length)
+    {
+        return std::abs(size.width - width) <= 100 && std::abs(size.length - length) <= 100;
+    }
+
+    // The spellings lp finds a paper by: as saved, then as PPDs (A5,
+    // Letter), in capitals, and as PWG and IPP names are (a5, letter).
+    static std::vector<std::string> spellings(const std::string& name)
+    {
+        std::string capitalised = lowered(name);
+        capitalised[0] = char(std::toupper(static_cast<unsigned char>(capitalised[0])));
+        std::string capitals = name;
+        for (char& c : capitals)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        std::vector<std::string> all;
+        for (const std::string& spelling : {name, capitalised, capitals, lowered(name)}) {
+            if (std::find(all.begin(), all.end(), spelling) == all.end())
+                all.push_back(spelling);
+        }
+        return all;
+    }
+
+    static std::string lowered(std::string text)
+    {
+        for (char& c : text)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    }
+
+    // A custom size's "WxH" and its unit (mm, cm, m, in, ft; points without
+    // one, as in a PPD), in hundredths of a millimetre.
+    static std::optional<std::pair<int, int>> customSize(const std::string& text)
+    {
+        double width = 0;
+        double length = 0;
+        const char* const end = text.data() + text.size();
+        const auto [afterWidth, widthError] = std::from_chars(text.data(), end, width);
+        if (widthError != std::errc() || afterWidth == end || (*afterWidth != 'x' && *afterWidth != 'X'))
+            return std::nullopt;
+        const auto [afterLength, lengthError] = std::from_chars(afterWidth + 1, end, length);
+        if (lengthError != std::errc() || width <= 0 || length <= 0)
+            return std::nullopt;
+        const std::string unit = lowered(std::string(afterLength, end));
+        double hundredths = 0;
+        if (unit.empty() || unit == "pt")
+            hundredths = 2540.0 / 72;
+        else if (unit == "mm")
+            hundredths = 100;
+        else if (unit == "cm")
+            hundredths = 1000;
+        else if (unit == "m")
+            hundredths = 100000;
+        else if (unit == "in")
+            hundredths = 2540;
+        else if (unit == "ft")
+            hundredths = 30480;
+        else
+            return std::nullopt;
+        if (width * hundredths > 1e8 || length * hundredths > 1e8)
+            return std::nullopt;
+        return std::pair{int(std::lround(width * hundredths)), int(std::lround(length * hundredths))};
     }
 
     static Paper paperOf(const cups_size_t& size)
