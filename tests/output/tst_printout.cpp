@@ -774,6 +774,43 @@ private slots:
         QCOMPARE(printedLines().value(0), u"Electronic Prices of Auto Service Dralewin"_s);
     }
 
+    // A day of prints on a paused printer: every job waits, and each is
+    // followed, yet on one thread, with no connection kept between the
+    // questions; the spooler goes on answering everyone else.
+    void aDayOfHeldPrintsKeepsThreadsAndConnectionsFlat()
+    {
+        const auto count = [](const char* folder) {
+            const std::filesystem::directory_iterator entries(folder);
+            return std::distance(std::filesystem::begin(entries), std::filesystem::end(entries));
+        };
+        QVERIFY(succeeds(QStringLiteral("cupsdisable"), {u"estimates"_s}));
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        Form2& main = visit::openMainWindow(forms, visit::english);
+        const auto print = [&desktop, &main] {
+            desktop.answers = {true};
+            main.controls().drukuj->trigger();
+            QVERIFY(waitForHandover(main));
+        };
+        // What the first print loads for good, and its follower, are counted in.
+        print();
+        followAFewTimes();
+        const auto threads = count("/proc/self/task");
+        const auto files = count("/proc/self/fd");
+
+        constexpr int prints = 20;
+        for (int i = 0; i < prints; ++i)
+            print();
+        QCOMPARE(jobsWaiting(), prints + 1);
+        QCOMPARE(desktop.warned.size(), prints + 1); // each told it waits
+        QVERIFY2(QTest::qWaitFor([&] { return count("/proc/self/task") <= threads; }, 5000),
+                 qPrintable(u"%1 threads, were %2"_s.arg(count("/proc/self/task")).arg(threads)));
+        // The follower may be amid a question, on a connection of its own.
+        QVERIFY2(QTest::qWaitFor([&] { return count("/proc/self/fd") <= files + 1; }, 5000),
+                 qPrintable(u"%1 open files, were %2"_s.arg(count("/proc/self/fd")).arg(files)));
+        QVERIFY(succeeds(QStringLiteral("lpstat"), {u"-r"_s}));
+    }
+
     // While the job is handed over nothing else can start: not a screen
     // reader's press on a button or a menu item, nor the close box, which is
     // taken once the user has been told.

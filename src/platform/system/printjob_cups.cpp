@@ -5,12 +5,16 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <cups/cups.h>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // The conversation with CUPS for one job, as `lp` has it: the default
@@ -207,15 +211,44 @@ public:
     Conversation(const Conversation&) = delete;
     Conversation& operator=(const Conversation&) = delete;
 
-    void run()
+    // Hands the job over; true when it was taken and is to be followed
+    // (followOnce(), then finish()), false when the conversation is over.
+    bool run()
     {
         // The library would otherwise ask for a password on the terminal.
         m_cups.cupsSetPasswordCB2(&Conversation::noPassword, this);
         const int job = submit();
-        if (job > 0 && (!m_heldByUs || release(job)))
-            follow(job);
-        m_channel->done();
+        if (job <= 0 || (m_heldByUs && !release(job))) {
+            m_channel->done();
+            return false;
+        }
+        m_job = job;
+        m_taken = Clock::now();
+        m_progressed = m_taken;
+        m_nextQuestion = m_taken + m_times.followEvery;
+        // No connection is kept between the questions.
+        disconnect();
+        return true;
     }
+
+    // When the job is next asked after.
+    Clock::time_point nextQuestion() const { return m_nextQuestion; }
+
+    // Asks after the job once, on a connection closed again afterwards;
+    // false once it has ended on the printer, the print service no longer
+    // knows it, or the program has ended. Tells the user when it did not
+    // complete, and once when it is not printing (see notPrinting()).
+    bool followOnce()
+    {
+        m_cups.cupsSetPasswordCB2(&Conversation::noPassword, this);
+        const bool more = m_channel->heard() && askAfter(m_job);
+        disconnect();
+        m_nextQuestion = Clock::now() + m_times.followEvery;
+        return more;
+    }
+
+    // The following is over: there is nothing more to tell.
+    void finish() { m_channel->done(); }
 
 private:
     // Hands the job over; the job's number once the print service has taken
@@ -408,83 +441,67 @@ private:
         return true;
     }
 
-    // Asks after the job until it has ended on the printer, the print
-    // service no longer knows it, or the program has ended; tells the user
-    // when it did not complete, and once when it is not printing (see
-    // notPrinting()).
-    void follow(int job)
+    // One question after the job; false when there is nothing more to ask.
+    bool askAfter(int job)
     {
-        const Clock::time_point taken = Clock::now();
+        m_stage = Stage::Following;
+        m_waitUntil = Clock::now() + m_times.questionPatience;
+        const Ipp answer(
+            m_cups,
+            request(IPP_OP_GET_JOB_ATTRIBUTES, job,
+                    {"job-state", "job-state-reasons", "job-printer-state-message", "job-media-sheets-completed"}));
+        if (!answer)
+            return true; // the print service may come back; the job is still its
+        const ipp_status_t status = m_cups.ippGetStatusCode(answer.get());
+        if (status == IPP_STATUS_ERROR_NOT_FOUND) {
+            // Gone. A print service that keeps its ended jobs has lost
+            // this one (restarted without it, or purged it) before it
+            // was seen to complete; one that keeps none has forgotten
+            // it once it ended, and it is out of the program's hands.
+            if (keepsHistory())
+                m_channel->failed({Outcome::Lost, {}});
+            return false;
+        }
+        if (status > IPP_STATUS_OK_CONFLICTING)
+            return true;
+        const auto state = ipp_jstate_t(answer.integer("job-state", IPP_TAG_ENUM));
+        if (state == IPP_JSTATE_COMPLETED)
+            return false;
+        if (state == IPP_JSTATE_STOPPED || state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED) {
+            m_channel->failed({state == IPP_JSTATE_STOPPED ? Outcome::Stopped : Outcome::Cancelled,
+                               QString::fromStdString(reason(answer))});
+            return false;
+        }
+        if (state == IPP_JSTATE_HELD && m_releaseUnsure) {
+            // The release never arrived: the job has not printed, and
+            // now never will.
+            cancel(job);
+            m_channel->failed({Outcome::NotAnswering, {}});
+            return false;
+        }
+        m_releaseUnsure = false;
         // What the printer last said of the job, and since when: a printer
         // that warms up, then prints page after page, is getting on with it.
-        Clock::time_point progressed = taken;
-        std::string lastWords;
-        int lastSheets = 0;
-        bool waitingTold = false;
-        while (m_channel->heard()) {
-            m_stage = Stage::Following;
-            m_channel->pause(m_times.followEvery);
-            if (!m_channel->heard())
-                return;
-            m_waitUntil = Clock::now() + m_times.questionPatience;
-            const Ipp answer(
-                m_cups,
-                request(IPP_OP_GET_JOB_ATTRIBUTES, job,
-                        {"job-state", "job-state-reasons", "job-printer-state-message", "job-media-sheets-completed"}));
-            if (!answer) {
-                // The print service may come back; the job is still its. The
-                // next question goes on a fresh connection.
-                disconnect();
-                continue;
-            }
-            const ipp_status_t status = m_cups.ippGetStatusCode(answer.get());
-            if (status == IPP_STATUS_ERROR_NOT_FOUND) {
-                // Gone. A print service that keeps its ended jobs has lost
-                // this one (restarted without it, or purged it) before it
-                // was seen to complete; one that keeps none has forgotten
-                // it once it ended, and it is out of the program's hands.
-                if (keepsHistory())
-                    m_channel->failed({Outcome::Lost, {}});
-                return;
-            }
-            if (status > IPP_STATUS_OK_CONFLICTING)
-                continue;
-            const auto state = ipp_jstate_t(answer.integer("job-state", IPP_TAG_ENUM));
-            if (state == IPP_JSTATE_COMPLETED)
-                return;
-            if (state == IPP_JSTATE_STOPPED || state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED) {
-                m_channel->failed({state == IPP_JSTATE_STOPPED ? Outcome::Stopped : Outcome::Cancelled,
-                                   QString::fromStdString(reason(answer))});
-                return;
-            }
-            if (state == IPP_JSTATE_HELD && m_releaseUnsure) {
-                // The release never arrived: the job has not printed, and
-                // now never will.
-                cancel(job);
-                m_channel->failed({Outcome::NotAnswering, {}});
-                return;
-            }
-            m_releaseUnsure = false;
-            const Clock::time_point now = Clock::now();
-            const std::string words = answer.text("job-printer-state-message", IPP_TAG_TEXT);
-            const int sheets = answer.integer("job-media-sheets-completed", IPP_TAG_INTEGER);
-            if (words != lastWords || sheets != lastSheets) {
-                lastWords = words;
-                lastSheets = sheets;
-                progressed = now;
-            }
-            if (!waitingTold && !m_heldBySetting) {
-                // A printer that has said nothing at all of the job yet is
-                // given as long again to say why.
-                const int silence = lastWords.empty() ? 2 : 1;
-                const std::optional<std::string> why = notPrinting(answer, now - taken >= m_times.noProgress,
-                                                                   now - progressed >= silence * m_times.noProgress);
-                if (why) {
-                    m_channel->failed({Outcome::Waiting, QString::fromStdString(*why)});
-                    waitingTold = true;
-                }
+        const Clock::time_point now = Clock::now();
+        const std::string words = answer.text("job-printer-state-message", IPP_TAG_TEXT);
+        const int sheets = answer.integer("job-media-sheets-completed", IPP_TAG_INTEGER);
+        if (words != m_lastWords || sheets != m_lastSheets) {
+            m_lastWords = words;
+            m_lastSheets = sheets;
+            m_progressed = now;
+        }
+        if (!m_waitingTold && !m_heldBySetting) {
+            // A printer that has said nothing at all of the job yet is
+            // given as long again to say why.
+            const int silence = m_lastWords.empty() ? 2 : 1;
+            const std::optional<std::string> why = notPrinting(answer, now - m_taken >= m_times.noProgress,
+                                                               now - m_progressed >= silence * m_times.noProgress);
+            if (why) {
+                m_channel->failed({Outcome::Waiting, QString::fromStdString(*why)});
+                m_waitingTold = true;
             }
         }
+        return true;
     }
 
     // Whether a job that has not ended is kept from printing, with the
@@ -966,11 +983,86 @@ private:
     bool m_heldBySetting = false; // the user's saved job-hold-until holds the job, not the program
     bool m_heldByUs = false;      // the program's hold keeps the job until it is released
     bool m_toldHeld = false;      // the user was told the job waits on a paused printer
+    // The following of a taken job.
+    int m_job = 0;
+    Clock::time_point m_taken;
+    Clock::time_point m_nextQuestion;
+    Clock::time_point m_progressed; // when the printer last said something new of it
+    std::string m_lastWords;
+    int m_lastSheets = 0;
+    bool m_waitingTold = false;
     bool m_releaseUnsure = false; // the release got no answer: the following finds out
     std::string m_resource = "/";
     http_t* m_http = nullptr;
     cups_dest_t* m_dest = nullptr;
     cups_dinfo_t* m_info = nullptr;
+};
+
+// Follows every taken job on one thread, a question at a time, each on a
+// connection closed again after it: however many jobs wait on a paused
+// printer or a saved hold all day, the program holds one thread and at most
+// one connection for them, and the print server's client slots stay free
+// for everyone else. The thread is the worker of the first job to be
+// followed, which goes on following until no job is left.
+class Follower {
+public:
+    // Takes the job to be followed; true when the calling worker is to
+    // follow, as none does.
+    static bool add(std::unique_ptr<Conversation> conversation)
+    {
+        Follower& follower = instance();
+        const std::lock_guard lock(follower.m_mutex);
+        follower.m_jobs.push_back(std::move(conversation));
+        follower.m_changed.notify_all();
+        return !std::exchange(follower.m_running, true);
+    }
+
+    // Asks after each job when it is due, until there is none.
+    static void follow()
+    {
+        Follower& follower = instance();
+        std::unique_lock lock(follower.m_mutex);
+        for (;;) {
+            if (follower.m_jobs.empty()) {
+                follower.m_running = false;
+                return;
+            }
+            const auto due =
+                std::min_element(follower.m_jobs.begin(), follower.m_jobs.end(),
+                                 [](const auto& a, const auto& b) { return a->nextQuestion() < b->nextQuestion(); });
+            const Clock::time_point when = (*due)->nextQuestion();
+            if (Clock::now() < when) {
+                follower.m_changed.wait_until(lock, when);
+                continue;
+            }
+            // Out of the list while it is asked after, so that new jobs
+            // can come meanwhile.
+            std::unique_ptr<Conversation> conversation = std::move(*due);
+            follower.m_jobs.erase(due);
+            lock.unlock();
+            if (conversation->followOnce()) {
+                lock.lock();
+                follower.m_jobs.push_back(std::move(conversation));
+                continue;
+            }
+            conversation->finish();
+            conversation.reset();
+            lock.lock();
+        }
+    }
+
+private:
+    // Never destroyed: it may still be following when the program ends.
+    static Follower& instance()
+    {
+        static Follower* const follower = new Follower;
+        return *follower;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::unique_ptr<Conversation>> m_jobs;
+    bool m_running = false;
 };
 
 } // namespace
@@ -990,7 +1082,10 @@ void startWorker(std::shared_ptr<Channel> channel, const std::string& title, Clo
     // must not hold it up, and touches nothing of the program's but the
     // channel it shares.
     std::thread([cups = cupsLoaded, channel = std::move(channel), title, deadline, times]() mutable {
-        Conversation(*cups, std::move(channel), std::move(title), deadline, times).run();
+        auto conversation =
+            std::make_unique<Conversation>(*cups, std::move(channel), std::move(title), deadline, times);
+        if (conversation->run() && Follower::add(std::move(conversation)))
+            Follower::follow();
     }).detach();
 }
 
