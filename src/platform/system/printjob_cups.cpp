@@ -398,13 +398,16 @@ private:
 
     // Whether the printer can hold a job and let it go again: it lists an
     // indefinite hold and Release-Job. CUPS' queues can; a driverless
-    // printer used directly often cannot.
+    // printer used directly often cannot. Without an answer the hold is
+    // asked for all the same: a printer that sets it aside says so when the
+    // job is made, and a refused release of a job no longer held is no
+    // failure.
     bool holdsJobs()
     {
         const Ipp answer(m_cups,
                          ask(IPP_OP_GET_PRINTER_ATTRIBUTES, 0, {"job-hold-until-supported", "operations-supported"}));
         if (!answer)
-            return false;
+            return true;
         const std::vector<std::string> holds = answer.texts("job-hold-until-supported", IPP_TAG_ZERO);
         const std::vector<int> operations = answer.integers("operations-supported", IPP_TAG_ENUM);
         return std::find(holds.begin(), holds.end(), "indefinite") != holds.end()
