@@ -1039,6 +1039,36 @@ private slots:
         QCOMPARE(quote.desktop.warned, QStringList{});
     }
 
+    // The driverless printer writes the program's own page: a custom size
+    // outside those it takes is laid out, as lp prints it, on its default
+    // paper, not on the nearest size it has.
+    void aCustomSizeTheDriverlessPrinterCannotTakeGetsItsDefault_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("media");
+        QTest::addColumn<QString>("pageSize"); // pdfinfo's
+        QTest::newRow("larger than it takes") << "Custom.300x400mm" << "612 x 792 pts (letter)";
+        QTest::newRow("smaller than it takes") << "Custom.2x2in" << "612 x 792 pts (letter)";
+        // clang-format on
+    }
+    void aCustomSizeTheDriverlessPrinterCannotTakeGetsItsDefault()
+    {
+        QFETCH(QString, media);
+        QFETCH(QString, pageSize);
+        QFile port(spoolerDir() + u"/ipp.port"_s);
+        QVERIFY(port.open(QIODevice::ReadOnly));
+        qputenv("CUPS_SERVER", "127.0.0.1:" + port.readAll().trimmed());
+        qputenv("PRINTER", "cennik-ipp");
+        setLpoptions(u"Dest cennik-ipp media=%1\n"_s.arg(media));
+
+        RoofQuote quote;
+        quote.print();
+        QVERIFY(waitForHandover(quote.main));
+        QCOMPARE(quote.desktop.warned, QStringList{});
+        QVERIFY(QTest::qWaitFor([] { return QFile::exists(spoolerOutput()); }, 10000));
+        QCOMPARE(pdfInfo(u"Page size"_s), pageSize);
+    }
+
     // The windows come back from a print with the keyboard where the clerk
     // left it, whatever became of the job: never on the first job's box, and
     // never on nothing.
