@@ -404,6 +404,8 @@ private slots:
         command(QStringLiteral("cupsaccept"), queues);
         command(QStringLiteral("cancel"), {u"-a"_s}); // on every queue
         command(QStringLiteral("cupsenable"), queues);
+        // The jamming printer as the spooler made it, whatever a test mended.
+        command(QStringLiteral("lpadmin"), {u"-p"_s, u"jammed"_s, u"-v"_s, u"cennikdev:/jam/1"_s});
         platform::PrintJob::setTimes(shortTimes());
     }
 
@@ -1003,6 +1005,48 @@ private slots:
         // A stop's words: the spooler gives none of its own here (its log
         // says it could not open the output file), so only the message is
         // checked.
+    }
+
+    // A job told not printed yet is still followed: when the printer is
+    // mended and the job prints, nothing more is said; when it is cancelled
+    // instead, that is told.
+    void aJobNotPrintedYetIsStillFollowed_data()
+    {
+        // clang-format off
+        QTest::addColumn<bool>("mended");  // else cancelled
+        QTest::addColumn<QString>("later"); // the first line told afterwards; empty: nothing
+        QTest::newRow("mended, then prints") << true << "";
+        QTest::newRow("cancelled") << false << "The estimate was not printed: the print job was cancelled.";
+        // clang-format on
+    }
+    void aJobNotPrintedYetIsStillFollowed()
+    {
+        QFETCH(bool, mended);
+        QFETCH(QString, later);
+        QFile::remove(spoolerOutput());
+        setLpoptions(u"Default jammed\n"_s);
+        RoofQuote quote;
+        const ScriptedDesktop& desktop = quote.desktop;
+        quote.print();
+        QVERIFY(waitForHandover(quote.main));
+        QVERIFY(QTest::qWaitFor([&desktop] { return !desktop.warned.isEmpty(); }, 30000));
+        QVERIFY(desktop.warned[0].startsWith(u"The estimate has not been printed yet"_s));
+        if (mended) {
+            QVERIFY(
+                succeeds(QStringLiteral("lpadmin"), {u"-p"_s, u"jammed"_s, u"-v"_s, u"file://"_s + spoolerOutput()}));
+            const QString job =
+                command(QStringLiteral("lpstat"), {u"-o"_s, u"jammed"_s}).section(QLatin1Char(' '), 0, 0);
+            QVERIFY(succeeds(QStringLiteral("lp"), {u"-i"_s, job, u"-H"_s, u"resume"_s}));
+            QVERIFY2(waitForEmptyQueue(u"jammed"_s), "the mended printer did not print the job");
+            QVERIFY(QFile::exists(spoolerOutput()));
+        } else
+            QVERIFY(succeeds(QStringLiteral("cancel"), {u"-a"_s, u"jammed"_s}));
+        if (!later.isEmpty())
+            QVERIFY(QTest::qWaitFor([&desktop] { return desktop.warned.size() > 1; }, 10000));
+        followAFewTimes();
+        QCOMPARE(desktop.warned.size(), later.isEmpty() ? 1 : 2);
+        if (!later.isEmpty())
+            QCOMPARE(desktop.warned[1].split(QLatin1Char('\n')).value(0), later);
     }
 
     // A printer used directly as the print server, as a driverless network
