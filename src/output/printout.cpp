@@ -182,6 +182,39 @@ QString notPrintedMessage(platform::Language language, const PrintResult& result
                        u"Der Kostenvoranschlag wurde noch nicht gedruckt: der Drucker druckt nicht. Er wartet in "
                        u"der Warteschlange und wird gedruckt, sobald der Drucker bereit ist.");
         break;
+    case PrintResult::Outcome::Unreachable:
+        message = inLanguage(language, u"Kosztorys nie został wydrukowany: nie można połączyć się z serwerem wydruku.",
+                             u"The estimate was not printed: the print server cannot be reached.",
+                             u"Der Kostenvoranschlag wurde nicht gedruckt: der Druckserver ist nicht erreichbar.");
+        break;
+    case PrintResult::Outcome::ClassHeld:
+        message = inLanguage(language, u"Kosztorys czeka w kolejce: wszystkie drukarki grupy drukarek są wstrzymane.",
+                             u"The estimate is waiting: all printers of the printer class are paused.",
+                             u"Der Kostenvoranschlag wartet: alle Drucker der Druckerklasse sind angehalten.");
+        break;
+    case PrintResult::Outcome::HeldUntilReleased:
+        message = inLanguage(
+            language, u"Kosztorys czeka w kolejce: ustawienia drukarki wstrzymują zadania, dopóki ktoś ich nie zwolni.",
+            u"The estimate is waiting in the queue: the printer's settings hold jobs until someone releases them.",
+            u"Der Kostenvoranschlag wartet in der Warteschlange: die Druckereinstellungen halten Aufträge an, bis "
+            u"jemand sie freigibt.");
+        break;
+    case PrintResult::Outcome::Lost:
+        message = inLanguage(language, u"Kosztorys mógł nie zostać wydrukowany: usługa drukowania zgubiła zadanie.",
+                             u"The estimate may not have been printed: the print service lost the print job.",
+                             u"Der Kostenvoranschlag wurde möglicherweise nicht gedruckt: der Druckdienst hat den "
+                             u"Druckauftrag verloren.");
+        break;
+    case PrintResult::Outcome::EarlierNotPrinted:
+        message = inLanguage(
+            language,
+            u"Wcześniejszy kosztorys nie został wydrukowany: program zakończył się, zanim przekazał go drukarce. "
+            u"Zadanie zostało anulowane.",
+            u"An earlier estimate was not printed: the program ended before it let it go to the printer. The job "
+            u"has been cancelled.",
+            u"Ein früherer Kostenvoranschlag wurde nicht gedruckt: das Programm wurde beendet, bevor es ihn an den "
+            u"Drucker freigab. Der Auftrag wurde abgebrochen.");
+        break;
     case PrintResult::Outcome::Cancelled:
         message = inLanguage(language, u"Kosztorys nie został wydrukowany: zadanie drukowania zostało przerwane.",
                              u"The estimate was not printed: the print job was cancelled.",

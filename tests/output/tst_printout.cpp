@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -70,9 +71,10 @@ pid_t spoolerPid()
     return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
 }
 
+// On every queue: a job may go to a class, or to the queue lpoptions names.
 int jobsWaiting()
 {
-    return command(QStringLiteral("lpstat"), {u"-o"_s, u"estimates"_s}).count(QLatin1Char('\n'));
+    return command(QStringLiteral("lpstat"), {u"-o"_s}).count(QLatin1Char('\n'));
 }
 
 // Counts the window's repaints while it is asked for one every 50 ms.
@@ -106,7 +108,7 @@ private:
 
 int jobsEverQueued()
 {
-    return command(QStringLiteral("lpstat"), {u"-W"_s, u"all"_s, u"-o"_s, u"estimates"_s}).count(QLatin1Char('\n'));
+    return command(QStringLiteral("lpstat"), {u"-W"_s, u"all"_s, u"-o"_s}).count(QLatin1Char('\n'));
 }
 
 bool waitForEmptyQueue(const QString& queue = u"estimates"_s)
@@ -126,6 +128,86 @@ QString proxyModeFile()
     return spoolerDir() + u"/proxy.mode"_s;
 }
 
+// The print server the program asks, as initTestCase sets it: the proxy.
+QByteArray& programServer()
+{
+    static QByteArray server;
+    return server;
+}
+
+// The user's saved printer choices, as lpoptions writes them.
+void setLpoptions(const QString& lines)
+{
+    const QString folder = QDir::homePath() + u"/.cups"_s;
+    QDir().mkpath(folder);
+    QFile file(folder + u"/lpoptions"_s);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(lines.toUtf8());
+}
+
+// A hold saved for the printer until a set time: twelve hours from now,
+// so that it never falls while the test runs.
+QString holdUntilLater()
+{
+    const int hour = (QDateTime::currentDateTimeUtc().time().hour() + 12) % 24;
+    return u"%1:00"_s.arg(hour, 2, 10, QLatin1Char('0'));
+}
+
+// What a row does to the print service before the print.
+enum class Fault {
+    None,
+    Refusing,       // the default queue refuses jobs
+    Paused,         // it is paused
+    Password,       // the default queue asks for a password
+    HoldAtATime,    // a hold until a set time saved for the printer
+    HoldUntilFreed, // a hold saved for the printer with no end
+    NotAnswering,   // the spooler is stopped (SIGSTOP)
+    ServerOff,      // the print server is switched off: nothing listens at its address
+    ClassPaused,    // the default is a class whose printers are both paused
+};
+
+// The hold a row saves, as job-hold-until takes it.
+QString savedHold(Fault fault)
+{
+    return fault == Fault::HoldAtATime   ? holdUntilLater()
+        : fault == Fault::HoldUntilFreed ? u"indefinite"_s
+                                         : QString();
+}
+
+void expectNoAnswer();
+
+void setUpFault(Fault fault)
+{
+    switch (fault) {
+    case Fault::None:
+        break;
+    case Fault::Refusing:
+        QVERIFY(succeeds(QStringLiteral("cupsreject"), {u"estimates"_s}));
+        break;
+    case Fault::Paused:
+        QVERIFY(succeeds(QStringLiteral("cupsdisable"), {u"estimates"_s}));
+        break;
+    case Fault::Password: // never asked on the terminal
+        setLpoptions(u"Default locked\n"_s);
+        break;
+    case Fault::HoldAtATime: // the user's own, kept: the job waits for it
+    case Fault::HoldUntilFreed:
+        setLpoptions(u"Dest estimates job-hold-until=%1\n"_s.arg(savedHold(fault)));
+        break;
+    case Fault::NotAnswering:
+        expectNoAnswer();
+        QCOMPARE(kill(spoolerPid(), SIGSTOP), 0);
+        break;
+    case Fault::ServerOff: // port 1 of the machine itself
+        qputenv("CUPS_SERVER", "127.0.0.1:1");
+        break;
+    case Fault::ClassPaused:
+        QVERIFY(succeeds(QStringLiteral("cupsdisable"), {u"pairone"_s, u"pairtwo"_s}));
+        setLpoptions(u"Default pair\n"_s);
+        break;
+    }
+}
+
 // Printing's waits, shortened so that a row about a deadline takes seconds:
 // long enough for the private spooler to take a job under the error
 // detectors on a busy machine, short enough for the rows that wait it out.
@@ -137,6 +219,7 @@ platform::PrintTimes shortTimes()
     times.followEvery = 200ms;
     times.questionPatience = 15s;
     times.noProgress = 3s;
+    times.strandedAfter = 1s;
     return times;
 }
 
@@ -155,16 +238,6 @@ void expectNoAnswer()
 void followAFewTimes()
 {
     QTest::qWait(int(3 * platform::PrintJob::times().followEvery.count()));
-}
-
-// The user's saved printer choices, as lpoptions writes them.
-void setLpoptions(const QString& lines)
-{
-    const QString folder = QDir::homePath() + u"/.cups"_s;
-    QDir().mkpath(folder);
-    QFile file(folder + u"/lpoptions"_s);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(lines.toUtf8());
 }
 
 // Waits until the print job has been handed over: the windows come back.
@@ -295,6 +368,8 @@ void printEstimate(const char* flag, const QStringList& items, const QString& su
 }
 } // namespace
 
+Q_DECLARE_METATYPE(Fault)
+
 class TestPrintout : public QObject {
     Q_OBJECT
 
@@ -308,7 +383,8 @@ private slots:
         commandEnvironment().insert(u"CUPS_SERVER"_s, qEnvironmentVariable("CUPS_SERVER"));
         QFile port(spoolerDir() + u"/proxy.port"_s);
         QVERIFY(port.open(QIODevice::ReadOnly));
-        qputenv("CUPS_SERVER", "127.0.0.1:" + port.readAll().trimmed());
+        programServer() = "127.0.0.1:" + port.readAll().trimmed();
+        qputenv("CUPS_SERVER", programServer());
         setProxyMode(proxyModeFile(), u"pass"_s);
         platform::PrintJob::setTimes(shortTimes());
     }
@@ -319,11 +395,17 @@ private slots:
         // The queues as the next test expects them, whatever a fault test left.
         kill(spoolerPid(), SIGCONT);
         setProxyMode(proxyModeFile(), u"pass"_s);
+        qputenv("CUPS_SERVER", programServer());
+        qunsetenv("PRINTER");
         QFile::remove(QDir::homePath() + u"/.cups/lpoptions"_s);
-        const QStringList queues{u"estimates"_s, u"a4"_s, u"broken"_s, u"locked"_s, u"offline"_s};
+        const QStringList queues{u"estimates"_s, u"a4"_s,     u"broken"_s,      u"locked"_s,
+                                 u"offline"_s,   u"jammed"_s, u"jammedretry"_s, u"jammedstop"_s,
+                                 u"slow"_s,      u"pair"_s,   u"pairone"_s,     u"pairtwo"_s};
         command(QStringLiteral("cupsaccept"), queues);
         command(QStringLiteral("cancel"), {u"-a"_s}); // on every queue
         command(QStringLiteral("cupsenable"), queues);
+        // The jamming printer as the spooler made it, whatever a test mended.
+        command(QStringLiteral("lpadmin"), {u"-p"_s, u"jammed"_s, u"-v"_s, u"cennikdev:/jam/1"_s});
         platform::PrintJob::setTimes(shortTimes());
     }
 
@@ -406,30 +488,49 @@ private slots:
     void faultsAreToldAndNothingPassesForPrinted_data()
     {
         // clang-format off
-        QTest::addColumn<QString>("fault");
+        QTest::addColumn<Fault>("fault");
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("message"); // the first line of what the user is told
         QTest::addColumn<int>("held");        // jobs left waiting in the queue
-        QTest::newRow("refusing, English") << "refusing" << visit::english
+        QTest::newRow("refusing, English") << Fault::Refusing << visit::english
                                            << "The estimate was not printed: the printer reported an error." << 0;
-        QTest::newRow("paused, Polish") << "paused" << visit::polish
+        QTest::newRow("paused, Polish") << Fault::Paused << visit::polish
                                         << "Kosztorys czeka w kolejce: drukarka jest wstrzymana." << 1;
-        QTest::newRow("paused, German") << "paused" << visit::german
+        QTest::newRow("paused, German") << Fault::Paused << visit::german
                                         << "Der Kostenvoranschlag wartet: der Drucker ist angehalten." << 1;
         QTest::newRow("asks for a password, German")
-            << "password" << visit::german
+            << Fault::Password << visit::german
             << "Der Kostenvoranschlag wurde nicht gedruckt: der Druckdienst verlangt ein Passwort." << 0;
-        QTest::newRow("a hold saved for the printer, English")
-            << "saved hold" << visit::english
+        QTest::newRow("a hold until a set time saved for the printer, English")
+            << Fault::HoldAtATime << visit::english
             << "The estimate is waiting in the queue: the printer's settings hold jobs until a set time." << 1;
+        QTest::newRow("a hold with no end saved for the printer, English")
+            << Fault::HoldUntilFreed << visit::english
+            << "The estimate is waiting in the queue: the printer's settings hold jobs until someone releases them."
+            << 1;
+        QTest::newRow("a hold with no end saved for the printer, Polish")
+            << Fault::HoldUntilFreed << visit::polish
+            << "Kosztorys czeka w kolejce: ustawienia drukarki wstrzymują zadania, dopóki ktoś ich nie zwolni." << 1;
+        QTest::newRow("a class whose printers are paused, English")
+            << Fault::ClassPaused << visit::english
+            << "The estimate is waiting: all printers of the printer class are paused." << 1;
+        QTest::newRow("a class whose printers are paused, German")
+            << Fault::ClassPaused << visit::german
+            << "Der Kostenvoranschlag wartet: alle Drucker der Druckerklasse sind angehalten." << 1;
         QTest::newRow("not answering, English")
-            << "not answering" << visit::english << "The estimate was not printed: the print service is not answering."
+            << Fault::NotAnswering << visit::english
+            << "The estimate was not printed: the print service is not answering." << 0;
+        QTest::newRow("print server switched off, English")
+            << Fault::ServerOff << visit::english << "The estimate was not printed: the print server cannot be reached."
             << 0;
+        QTest::newRow("print server switched off, Polish")
+            << Fault::ServerOff << visit::polish
+            << "Kosztorys nie został wydrukowany: nie można połączyć się z serwerem wydruku." << 0;
         // clang-format on
     }
     void faultsAreToldAndNothingPassesForPrinted()
     {
-        QFETCH(QString, fault);
+        QFETCH(Fault, fault);
         QFETCH(QString, flag);
         QFETCH(QString, message);
         QFETCH(int, held);
@@ -439,19 +540,9 @@ private slots:
         Form2& main = visit::openMainWindow(forms, qPrintable(flag));
         visit::total(main, {u"dach"_s});
         const int before = jobsEverQueued();
-
-        if (fault == QLatin1String("refusing"))
-            QVERIFY(succeeds(QStringLiteral("cupsreject"), {u"estimates"_s}));
-        else if (fault == QLatin1String("paused"))
-            QVERIFY(succeeds(QStringLiteral("cupsdisable"), {u"estimates"_s}));
-        else if (fault == QLatin1String("password")) // never asked on the terminal
-            setLpoptions(u"Default locked\n"_s);
-        else if (fault == QLatin1String("saved hold")) // the user's own, kept: the job waits for it
-            setLpoptions(u"Dest estimates job-hold-until=indefinite\n"_s);
-        else {
-            expectNoAnswer();
-            QCOMPARE(kill(spoolerPid(), SIGSTOP), 0);
-        }
+        setUpFault(fault);
+        if (QTest::currentTestFailed())
+            return;
 
         // The window is asked to repaint all along; it must, while it waits.
         Repaints repaints(main);
@@ -463,15 +554,16 @@ private slots:
         QCOMPARE(desktop.warned.size(), 1);
         const QStringList told = desktop.warned[0].split(QLatin1Char('\n'));
         QCOMPARE(told[0], message);
-        if (fault == QLatin1String("refusing")) // the print service's own words follow
+        if (fault == Fault::Refusing) // the print service's own words follow
             QVERIFY2(told.value(1).contains(QStringLiteral("not accepting jobs")), qPrintable(desktop.warned[0]));
-        if (fault == QLatin1String("not answering")) {
+        if (fault == Fault::NotAnswering) {
             qInfo("told after %lld ms, with %d repaints meanwhile", repaints.elapsed(), repaints.count());
             QVERIFY2(repaints.count() >= 20, qPrintable(QString::number(repaints.count())));
         }
-        if (fault == QLatin1String("saved hold")) { // the setting is named
-            QCOMPARE(told.value(1), u"job-hold-until=indefinite"_s);
-            followAFewTimes(); // and nothing more is said
+        if (!savedHold(fault).isEmpty()) // the setting is named
+            QCOMPARE(told.value(1), u"job-hold-until=%1"_s.arg(savedHold(fault)));
+        if (held > 0) { // and nothing more is said while the job waits
+            followAFewTimes();
             QCOMPARE(desktop.warned.size(), 1);
         }
         QCOMPARE(jobsEverQueued() - before, held);
@@ -624,6 +716,103 @@ private slots:
         QCOMPARE(desktop.warned, QStringList{});
     }
 
+    // A job the print service no longer knows before it was seen to
+    // complete, where the service keeps its ended jobs (here it is purged
+    // while it waits on a paused printer, as a restart that lost it leaves
+    // it), may not have printed, and the clerk hears so.
+    void aJobTheServiceLosesIsTold()
+    {
+        // An ended job in the service's history, whatever ran before.
+        QVERIFY(succeeds(QStringLiteral("lp"), {u"-d"_s, u"a4"_s, u"-H"_s, u"hold"_s, spoolerDir() + u"/ipp.port"_s}));
+        QVERIFY(succeeds(QStringLiteral("cancel"), {u"-a"_s, u"a4"_s}));
+        QVERIFY(succeeds(QStringLiteral("cupsdisable"), {u"estimates"_s}));
+        RoofQuote quote;
+        quote.print();
+        QVERIFY(waitForHandover(quote.main));
+        QCOMPARE(quote.desktop.warned.size(), 1);
+        QVERIFY(quote.desktop.warned[0].startsWith(u"The estimate is waiting: the printer is paused."_s));
+        QVERIFY(succeeds(QStringLiteral("cancel"), {u"-a"_s, u"-x"_s, u"estimates"_s}));
+        const ScriptedDesktop& desktop = quote.desktop;
+        QVERIFY(QTest::qWaitFor([&desktop] { return desktop.warned.size() > 1; }, 10000));
+        QCOMPARE(desktop.warned.value(1),
+                 u"The estimate may not have been printed: the print service lost the print job."_s);
+        followAFewTimes();
+        QCOMPARE(desktop.warned.size(), 2);
+        QVERIFY(!QFile::exists(spoolerOutput()));
+    }
+
+    // A job the program's hold still keeps, from a run that ended between
+    // the document and the release (made here by lp as the program makes
+    // it), is cancelled at the next print once it is older than any print
+    // takes, and the clerk hears that an earlier estimate was not printed;
+    // a younger one (another run printing just now) is left alone.
+    void aStrandedEarlierJobIsCancelled_data()
+    {
+        // clang-format off
+        QTest::addColumn<int>("age");     // ms the job waits before the print
+        QTest::addColumn<int>("waiting"); // jobs left in the queue after it
+        QTest::newRow("stranded") << 2100 << 0;
+        QTest::newRow("just made") << 0 << 1;
+        // clang-format on
+    }
+    void aStrandedEarlierJobIsCancelled()
+    {
+        QFETCH(int, age);
+        QFETCH(int, waiting);
+        QVERIFY(succeeds(QStringLiteral("lp"),
+                         {u"-d"_s, u"estimates"_s, u"-t"_s, u"Auto Serwis Dralewin"_s, u"-H"_s, u"indefinite"_s,
+                          spoolerDir() + u"/ipp.port"_s}));
+        QTest::qWait(age);
+        RoofQuote quote;
+        quote.print();
+        QVERIFY(waitForHandover(quote.main));
+        QVERIFY(QTest::qWaitFor([] { return QFile::exists(spoolerOutput()); }, 10000));
+        followAFewTimes();
+        const QStringList told = waiting ? QStringList{}
+                                         : QStringList{u"An earlier estimate was not printed: the program ended before "
+                                                       u"it let it go to the printer. The job has been cancelled."_s};
+        QCOMPARE(quote.desktop.warned, told);
+        QCOMPARE(jobsWaiting(), waiting);
+        QCOMPARE(printedLines().value(0), u"Electronic Prices of Auto Service Dralewin"_s);
+    }
+
+    // A day of prints on a paused printer: every job waits, and each is
+    // followed, yet on one thread, with no connection kept between the
+    // questions; the spooler goes on answering everyone else.
+    void aDayOfHeldPrintsKeepsThreadsAndConnectionsFlat()
+    {
+        const auto count = [](const char* folder) {
+            const std::filesystem::directory_iterator entries(folder);
+            return std::distance(std::filesystem::begin(entries), std::filesystem::end(entries));
+        };
+        QVERIFY(succeeds(QStringLiteral("cupsdisable"), {u"estimates"_s}));
+        ScriptedDesktop desktop;
+        Forms forms(desktop);
+        Form2& main = visit::openMainWindow(forms, visit::english);
+        const auto print = [&desktop, &main] {
+            desktop.answers = {true};
+            main.controls().drukuj->trigger();
+            QVERIFY(waitForHandover(main));
+        };
+        // What the first print loads for good, and its follower, are counted in.
+        print();
+        followAFewTimes();
+        const auto threads = count("/proc/self/task");
+        const auto files = count("/proc/self/fd");
+
+        constexpr int prints = 20;
+        for (int i = 0; i < prints; ++i)
+            print();
+        QCOMPARE(jobsWaiting(), prints + 1);
+        QCOMPARE(desktop.warned.size(), prints + 1); // each told it waits
+        QVERIFY2(QTest::qWaitFor([&] { return count("/proc/self/task") <= threads; }, 5000),
+                 qPrintable(u"%1 threads, were %2"_s.arg(count("/proc/self/task")).arg(threads)));
+        // The follower may be amid a question, on a connection of its own.
+        QVERIFY2(QTest::qWaitFor([&] { return count("/proc/self/fd") <= files + 1; }, 5000),
+                 qPrintable(u"%1 open files, were %2"_s.arg(count("/proc/self/fd")).arg(files)));
+        QVERIFY(succeeds(QStringLiteral("lpstat"), {u"-r"_s}));
+    }
+
     // While the job is handed over nothing else can start: not a screen
     // reader's press on a button or a menu item, nor the close box, which is
     // taken once the user has been told.
@@ -704,6 +893,17 @@ private slots:
             << "Dest estimates PageSize=A5\n" << "estimates" << "420 x 595 pts (A5)" << 1;
         QTest::newRow("instance with two copies")
             << "Dest a4/two copies=2\nDefault a4/two\n" << "a4" << "595 x 842 pts (A4)" << 2;
+        // In the case lp takes, and a custom size the printer cannot take,
+        // which lp prints on the printer's default paper.
+        QTest::newRow("A5 in lower case") << "Dest estimates media=a5\n" << "estimates" << "420 x 595 pts (A5)" << 1;
+        QTest::newRow("Letter in lower case, on an A4 printer")
+            << "Dest a4 media=letter\nDefault a4\n" << "a4" << "612 x 792 pts (letter)" << 1;
+        QTest::newRow("a custom size in mm the printer cannot take")
+            << "Dest estimates media=Custom.100x150mm\n" << "estimates" << "612 x 792 pts (letter)" << 1;
+        QTest::newRow("a custom size in inches the printer cannot take, on A4")
+            << "Dest a4 media=Custom.4x6in\nDefault a4\n" << "a4" << "595 x 842 pts (A4)" << 1;
+        QTest::newRow("a custom size in points the printer cannot take")
+            << "Dest estimates PageSize=Custom.283x425\n" << "estimates" << "612 x 792 pts (letter)" << 1;
         // clang-format on
     }
     void printsOnTheDestinationsPaperWithItsOptions()
@@ -731,27 +931,40 @@ private slots:
     // A job the print service took but that does not print is told while
     // the clerk goes on working: one that stops on the printer (here its
     // device cannot be opened), with the printer's reason; and one for a
-    // printer that cannot be reached (a network printer switched off), as
-    // not printed yet, with the printer's words, once, the job staying in the
-    // queue to print when the printer is back.
+    // printer that cannot be reached (a network printer switched off), or
+    // one that jams, whatever the queue's error policy makes of it, as not
+    // printed yet, with the printer's words, once, the job staying in the
+    // queue to print when the printer is back. A printer that reports its
+    // progress all the while it takes is not said to be not printing.
     void takenJobThatDoesNotPrintIsTold_data()
     {
         // clang-format off
         QTest::addColumn<QString>("queue");
         QTest::addColumn<QString>("flag");
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("message"); // empty: it prints, and nothing is told
+        QTest::addColumn<QString>("words");   // the printer's, told after it; empty: not checked
+        const char* notYet = "The estimate has not been printed yet: the printer is not printing. It is waiting in "
+                             "the queue and will print when the printer is ready.";
         QTest::newRow("stopped, English") << "broken" << visit::english
-                                          << "The estimate has not been printed: the printer has stopped.";
+                                          << "The estimate has not been printed: the printer has stopped." << "";
         QTest::newRow("stopped, Polish") << "broken" << visit::polish
-                                         << "Kosztorys nie został wydrukowany: drukarka się zatrzymała.";
-        QTest::newRow("cannot be reached, English")
-            << "offline" << visit::english
-            << "The estimate has not been printed yet: the printer is not printing. It is waiting in the queue and "
-               "will print when the printer is ready.";
+                                         << "Kosztorys nie został wydrukowany: drukarka się zatrzymała." << "";
+        QTest::newRow("cannot be reached, English") << "offline" << visit::english << notYet << "";
         QTest::newRow("cannot be reached, German")
             << "offline" << visit::german
             << "Der Kostenvoranschlag wurde noch nicht gedruckt: der Drucker druckt nicht. Er wartet in der "
-               "Warteschlange und wird gedruckt, sobald der Drucker bereit ist.";
+               "Warteschlange und wird gedruckt, sobald der Drucker bereit ist." << "";
+        // The job held back by the spooler (resources-are-not-ready).
+        QTest::newRow("jams, the queue's default error policy") << "jammed" << visit::english << notYet
+                                                                << "Printer jammed";
+        QTest::newRow("jams, retry-job") << "jammedretry" << visit::english << notYet << "Printer jammed";
+        QTest::newRow("jams, Polish")
+            << "jammed" << visit::polish
+            << "Kosztorys nie został jeszcze wydrukowany: drukarka nie drukuje. Czeka w kolejce i zostanie "
+               "wydrukowany, gdy drukarka będzie gotowa." << "Printer jammed";
+        // The job pending on a queue its device stopped.
+        QTest::newRow("jams and stops the queue") << "jammedstop" << visit::english << notYet << "Printer jammed";
+        QTest::newRow("warms up and prints slowly") << "slow" << visit::english << "" << "";
         // clang-format on
     }
     void takenJobThatDoesNotPrintIsTold()
@@ -759,6 +972,8 @@ private slots:
         QFETCH(QString, queue);
         QFETCH(QString, flag);
         QFETCH(QString, message);
+        QFETCH(QString, words);
+        QFile::remove(spoolerOutput());
         setLpoptions(u"Default %1\n"_s.arg(queue));
         ScriptedDesktop desktop;
         Forms forms(desktop);
@@ -767,13 +982,22 @@ private slots:
         main.controls().drukuj->trigger();
         QVERIFY(waitForHandover(main));
         QCOMPARE(desktop.warned, QStringList{}); // taken
+        if (message.isEmpty()) {
+            QVERIFY2(waitForEmptyQueue(queue), "the print job did not leave the queue");
+            QVERIFY(QFile::exists(spoolerOutput()));
+            followAFewTimes();
+            QCOMPARE(desktop.warned, QStringList{});
+            return;
+        }
         QVERIFY(QTest::qWaitFor([&desktop] { return !desktop.warned.isEmpty(); }, 30000));
         const QStringList told = desktop.warned[0].split(QLatin1Char('\n'));
         QCOMPARE(told[0], message);
         qInfo("told: %s", qPrintable(desktop.warned[0]));
-        if (queue == u"offline"_s) {
+        if (queue != u"broken"_s) {
             // The printer's own words follow; told once; the job waits.
             QVERIFY2(told.size() == 2 && !told[1].isEmpty(), qPrintable(desktop.warned[0]));
+            if (!words.isEmpty())
+                QCOMPARE(told[1], words);
             followAFewTimes();
             QCOMPARE(desktop.warned.size(), 1);
             QCOMPARE(command(QStringLiteral("lpstat"), {u"-o"_s, queue}).count(QLatin1Char('\n')), 1);
@@ -783,23 +1007,129 @@ private slots:
         // checked.
     }
 
+    // A job told not printed yet is still followed: when the printer is
+    // mended and the job prints, nothing more is said; when it is cancelled
+    // instead, that is told.
+    void aJobNotPrintedYetIsStillFollowed_data()
+    {
+        // clang-format off
+        QTest::addColumn<bool>("mended");  // else cancelled
+        QTest::addColumn<QString>("later"); // the first line told afterwards; empty: nothing
+        QTest::newRow("mended, then prints") << true << "";
+        QTest::newRow("cancelled") << false << "The estimate was not printed: the print job was cancelled.";
+        // clang-format on
+    }
+    void aJobNotPrintedYetIsStillFollowed()
+    {
+        QFETCH(bool, mended);
+        QFETCH(QString, later);
+        QFile::remove(spoolerOutput());
+        setLpoptions(u"Default jammed\n"_s);
+        RoofQuote quote;
+        const ScriptedDesktop& desktop = quote.desktop;
+        quote.print();
+        QVERIFY(waitForHandover(quote.main));
+        QVERIFY(QTest::qWaitFor([&desktop] { return !desktop.warned.isEmpty(); }, 30000));
+        QVERIFY(desktop.warned[0].startsWith(u"The estimate has not been printed yet"_s));
+        if (mended) {
+            QVERIFY(
+                succeeds(QStringLiteral("lpadmin"), {u"-p"_s, u"jammed"_s, u"-v"_s, u"file://"_s + spoolerOutput()}));
+            const QString job =
+                command(QStringLiteral("lpstat"), {u"-o"_s, u"jammed"_s}).section(QLatin1Char(' '), 0, 0);
+            QVERIFY(succeeds(QStringLiteral("lp"), {u"-i"_s, job, u"-H"_s, u"resume"_s}));
+            QVERIFY2(waitForEmptyQueue(u"jammed"_s), "the mended printer did not print the job");
+            QVERIFY(QFile::exists(spoolerOutput()));
+        } else
+            QVERIFY(succeeds(QStringLiteral("cancel"), {u"-a"_s, u"jammed"_s}));
+        if (!later.isEmpty())
+            QVERIFY(QTest::qWaitFor([&desktop] { return desktop.warned.size() > 1; }, 10000));
+        followAFewTimes();
+        QCOMPARE(desktop.warned.size(), later.isEmpty() ? 1 : 2);
+        if (!later.isEmpty())
+            QCOMPARE(desktop.warned[1].split(QLatin1Char('\n')).value(0), later);
+    }
+
+    // A printer used directly as the print server, as a driverless network
+    // printer is, that cannot hold a job: one that says so, and one that
+    // claims it can but ignores the hold. The page prints at once, and the
+    // clerk, told nothing, is told nothing afterwards either.
+    void aPrinterThatHoldsNoJobsPrints_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("mode"); // the printer's (see ippprinter)
+        QTest::newRow("says it holds no jobs") << "noholds";
+        QTest::newRow("ignores the hold it lists") << "claims-holds";
+        // clang-format on
+    }
+    void aPrinterThatHoldsNoJobsPrints()
+    {
+        QFETCH(QString, mode);
+        QFile modeFile(spoolerDir() + u"/ipp.mode"_s);
+        QVERIFY(modeFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        modeFile.write(mode.toUtf8());
+        modeFile.close();
+        QFile port(spoolerDir() + u"/ipp.port"_s);
+        QVERIFY(port.open(QIODevice::ReadOnly));
+        qputenv("CUPS_SERVER", "127.0.0.1:" + port.readAll().trimmed());
+        qputenv("PRINTER", "cennik-ipp");
+
+        RoofQuote quote;
+        quote.print();
+        QVERIFY(waitForHandover(quote.main));
+        QCOMPARE(quote.desktop.warned, QStringList{});
+        QVERIFY(QTest::qWaitFor([] { return QFile::exists(spoolerOutput()); }, 10000));
+        QCOMPARE(printedLines().value(0), u"Electronic Prices of Auto Service Dralewin"_s);
+        followAFewTimes();
+        QCOMPARE(quote.desktop.warned, QStringList{});
+    }
+
+    // The driverless printer writes the program's own page: a custom size
+    // outside those it takes is laid out, as lp prints it, on its default
+    // paper, not on the nearest size it has.
+    void aCustomSizeTheDriverlessPrinterCannotTakeGetsItsDefault_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("media");
+        QTest::addColumn<QString>("pageSize"); // pdfinfo's
+        QTest::newRow("larger than it takes") << "Custom.300x400mm" << "612 x 792 pts (letter)";
+        QTest::newRow("smaller than it takes") << "Custom.2x2in" << "612 x 792 pts (letter)";
+        // clang-format on
+    }
+    void aCustomSizeTheDriverlessPrinterCannotTakeGetsItsDefault()
+    {
+        QFETCH(QString, media);
+        QFETCH(QString, pageSize);
+        QFile port(spoolerDir() + u"/ipp.port"_s);
+        QVERIFY(port.open(QIODevice::ReadOnly));
+        qputenv("CUPS_SERVER", "127.0.0.1:" + port.readAll().trimmed());
+        qputenv("PRINTER", "cennik-ipp");
+        setLpoptions(u"Dest cennik-ipp media=%1\n"_s.arg(media));
+
+        RoofQuote quote;
+        quote.print();
+        QVERIFY(waitForHandover(quote.main));
+        QCOMPARE(quote.desktop.warned, QStringList{});
+        QVERIFY(QTest::qWaitFor([] { return QFile::exists(spoolerOutput()); }, 10000));
+        QCOMPARE(pdfInfo(u"Page size"_s), pageSize);
+    }
+
     // The windows come back from a print with the keyboard where the clerk
     // left it, whatever became of the job: never on the first job's box, and
     // never on nothing.
     void focusComesBackWhereItWas_data()
     {
         // clang-format off
-        QTest::addColumn<QString>("fault");
+        QTest::addColumn<Fault>("fault");
         QTest::addColumn<QString>("control");
-        QTest::newRow("printed, on the door's box") << "" << "drzwi";
-        QTest::newRow("printed, on Total") << "" << "Command1";
-        QTest::newRow("refused, on Total") << "refusing" << "Command1";
-        QTest::newRow("not answering, on Benefit") << "not answering" << "rabat";
+        QTest::newRow("printed, on the door's box") << Fault::None << "drzwi";
+        QTest::newRow("printed, on Total") << Fault::None << "Command1";
+        QTest::newRow("refused, on Total") << Fault::Refusing << "Command1";
+        QTest::newRow("not answering, on Benefit") << Fault::NotAnswering << "rabat";
         // clang-format on
     }
     void focusComesBackWhereItWas()
     {
-        QFETCH(QString, fault);
+        QFETCH(Fault, fault);
         QFETCH(QString, control);
         RoofQuote quote;
         Form2& main = quote.main;
@@ -810,16 +1140,15 @@ private slots:
             return;
         focused->setFocus(Qt::TabFocusReason);
         QCOMPARE(QApplication::focusWidget(), focused);
-        if (fault == QLatin1String("refusing"))
-            QVERIFY(succeeds(QStringLiteral("cupsreject"), {u"estimates"_s}));
-        else if (fault == QLatin1String("not answering")) {
+        if (fault == Fault::NotAnswering) { // the proxy, not the spooler, stalls here
             expectNoAnswer();
             setProxyMode(proxyModeFile(), u"silent"_s);
-        }
+        } else
+            setUpFault(fault);
 
         quote.print();
         QVERIFY(waitForHandover(main));
-        QCOMPARE(quote.desktop.warned.size(), fault.isEmpty() ? 0 : 1);
+        QCOMPARE(quote.desktop.warned.size(), fault == Fault::None ? 0 : 1);
         QCOMPARE(main.focusWidget(), focused);
         QTRY_COMPARE(QApplication::focusWidget(), focused);
     }

@@ -19,7 +19,13 @@ struct PrintResult {
         Stopped,       // a job it took waits on a printer that has stopped
         Cancelled,     // a job it took was aborted or cancelled
         HeldBySetting, // it took the job, which waits for the time saved for the printer (job-hold-until)
-        Waiting, // a job it took has long not printed: the printer is not printing it (off, unreachable, out of paper)
+        Waiting,     // a job it took has not printed: the printer is not printing it (off, unreachable, jammed, out of
+                     // paper), or the print service holds it back
+        Unreachable, // the print server cannot be reached: nothing answers at its address
+        ClassHeld,   // it took the job for a class of printers, all of which are paused: the job waits
+        HeldUntilReleased, // it took the job, which waits for someone to release it (job-hold-until=indefinite)
+        Lost, // a job it took is gone from a print service that keeps its ended jobs: it may not have printed
+        EarlierNotPrinted, // an earlier job, left held by a run of the program that ended, has been cancelled
     };
     Outcome outcome = Outcome::Refused;
     QString reason; // the print service's or the printer's words, when it gave any
@@ -36,9 +42,15 @@ struct PrintTimes {
     // How long one question may go unanswered while a job is followed, and
     // how long releasing or cancelling a job may take.
     std::chrono::milliseconds questionPatience{30'000};
-    // How long a job the print service took may stay unprinted on a printer
-    // that is not printing it before the user hears that it has not printed yet.
+    // How long a job the print service took may stay unprinted, with the
+    // printer showing no progress and no error, before the user hears that it
+    // has not printed yet (a printer's error, or a job the print service
+    // holds back, is told at once).
     std::chrono::milliseconds noProgress{30'000};
+    // How old a job of the program's that its own hold still keeps must be
+    // before a later print takes it for one whose run ended before letting
+    // it go, and cancels it: longer than any print takes to let its job go.
+    std::chrono::milliseconds strandedAfter{120'000};
 };
 
 } // namespace platform

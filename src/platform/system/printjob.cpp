@@ -8,6 +8,7 @@
 #include <QPdfWriter>
 #include <QPointer>
 #include <system_error>
+#include <utility>
 
 namespace platform {
 
@@ -208,12 +209,19 @@ void PrintJob::workerSubmitted(const PrintResult& result)
         return;
     using Outcome = PrintResult::Outcome;
     m_followed = result.outcome == Outcome::Printed || result.outcome == Outcome::Held
-        || result.outcome == Outcome::HeldBySetting;
+        || result.outcome == Outcome::HeldBySetting || result.outcome == Outcome::ClassHeld
+        || result.outcome == Outcome::HeldUntilReleased;
     finishSubmission(result);
 }
 
 void PrintJob::workerFailed(const PrintResult& result)
 {
+    // Of another job than this one (an earlier print's): told after this
+    // one's own outcome.
+    if (isSubmitting()) {
+        m_toldAfterSubmission.append(result);
+        return;
+    }
     emit failed(result);
 }
 
@@ -237,6 +245,10 @@ void PrintJob::finishSubmission(const PrintResult& result)
     m_submitting = false;
     const QPointer<PrintJob> self(this);
     emit submitted(result);
+    for (const PrintResult& told : std::exchange(m_toldAfterSubmission, {})) {
+        if (self)
+            emit failed(told);
+    }
     // A job that was not taken has nothing more to tell.
     if (self && !m_followed)
         deleteLater();

@@ -2,6 +2,7 @@
 
 #include "printer.h"
 
+#include <QList>
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -47,13 +48,15 @@ signals:
     // when no thread could be had.
     void handingOver();
     // What became of the handing over: taken (Printed, Held by a paused
-    // printer, or HeldBySetting for the time saved for the printer), or not,
-    // and why.
+    // printer, ClassHeld by a class of paused printers, or HeldBySetting and
+    // HeldUntilReleased for the hold saved for the printer), or not, and why.
     void submitted(const platform::PrintResult& result);
     // A job the print service took has not printed: it was stopped, aborted
-    // or cancelled on the printer, or it makes no progress on a printer that
-    // cannot be reached (Waiting, told once; it may still print), with the
-    // printer's reason.
+    // or cancelled on the printer, or it is not printing (Waiting, told once;
+    // it may still print: a printer in error, one that cannot be reached, a
+    // job the print service holds back), with the printer's reason. Also an
+    // earlier print's job, left held by a run that ended, was cancelled
+    // (EarlierNotPrinted, told after `submitted`).
     void failed(const platform::PrintResult& result);
 
 private:
@@ -74,7 +77,8 @@ private:
     QTimer m_timer;
     bool m_submitting = false;
     std::shared_ptr<printing::Channel> m_channel;
-    bool m_followed = false; // the job was taken and is being followed
+    bool m_followed = false;                  // the job was taken and is being followed
+    QList<PrintResult> m_toldAfterSubmission; // what the worker told while the page was handed over
 };
 
 } // namespace platform

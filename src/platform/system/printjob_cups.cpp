@@ -1,11 +1,20 @@
 #include "printchannel.h"
 
 #include <QLibrary>
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
 #include <ctime>
 #include <cups/cups.h>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // The conversation with CUPS for one job, as `lp` has it: the default
@@ -75,9 +84,6 @@ using Outcome = PrintResult::Outcome;
 // How long the print service may be silent before the worker looks whether
 // it is still wanted.
 constexpr double lookEverySeconds = 0.25;
-// A quarter of an inch, in hundredths of a millimetre: the widest margin
-// printers commonly have, for a paper whose margins the printer does not give.
-constexpr int safeMargin = 635;
 
 // One of the library's IPP messages, freed by it again.
 class Ipp {
@@ -107,6 +113,14 @@ public:
         ipp_attribute_t* attribute = m_cups.ippFindAttribute(m_ipp, name, tag);
         const char* value = attribute ? m_cups.ippGetString(attribute, 0, nullptr) : nullptr;
         return value ? value : "";
+    }
+    std::vector<int> integers(const char* name, ipp_tag_t tag) const
+    {
+        std::vector<int> values;
+        ipp_attribute_t* attribute = m_cups.ippFindAttribute(m_ipp, name, tag);
+        for (int i = 0; attribute && i < m_cups.ippGetCount(attribute); ++i)
+            values.push_back(m_cups.ippGetInteger(attribute, i));
+        return values;
     }
     std::vector<std::string> texts(const char* name, ipp_tag_t tag) const
     {
@@ -197,28 +211,64 @@ public:
     Conversation(const Conversation&) = delete;
     Conversation& operator=(const Conversation&) = delete;
 
-    void run()
+    // Hands the job over; true when it was taken and is to be followed
+    // (followOnce(), then finish()), false when the conversation is over.
+    bool run()
     {
         // The library would otherwise ask for a password on the terminal.
         m_cups.cupsSetPasswordCB2(&Conversation::noPassword, this);
         const int job = submit();
-        if (job > 0 && (m_heldBySetting || release(job)))
-            follow(job);
-        m_channel->done();
+        if (job <= 0 || (m_heldByUs && !release(job))) {
+            m_channel->done();
+            return false;
+        }
+        m_job = job;
+        m_taken = Clock::now();
+        m_progressed = m_taken;
+        m_nextQuestion = m_taken + m_times.followEvery;
+        // No connection is kept between the questions.
+        disconnect();
+        return true;
     }
+
+    // When the job is next asked after.
+    Clock::time_point nextQuestion() const { return m_nextQuestion; }
+
+    // Asks after the job once, on a connection closed again afterwards;
+    // false once it has ended on the printer, the print service no longer
+    // knows it, or the program has ended. Tells the user when it did not
+    // complete, and once when it is not printing (see notPrinting()).
+    bool followOnce()
+    {
+        m_cups.cupsSetPasswordCB2(&Conversation::noPassword, this);
+        const bool more = m_channel->heard() && askAfter(m_job);
+        disconnect();
+        m_nextQuestion = Clock::now() + m_times.followEvery;
+        return more;
+    }
+
+    // The following is over: there is nothing more to tell.
+    void finish() { m_channel->done(); }
 
 private:
     // Hands the job over; the job's number once the print service has taken
-    // it and the user has been told so, 0 otherwise. The job is created held
-    // and stays held until the user has been told it is printed (then
-    // release() lets it go), so that a job given up on can never print, even
-    // when the print service comes back too late to hear it cancelled.
+    // it and the user has been told so, 0 otherwise. Where the printer can
+    // hold jobs, the job is created held and stays held until the user has
+    // been told it is printed (then release() lets it go), so that a job
+    // given up on can never print, even when the print service comes back
+    // too late to hear it cancelled. A printer that cannot (a driverless
+    // printer used directly) prints it as soon as it has it.
     int submit()
     {
         m_waitUntil = m_deadline;
         m_stage = Stage::Submitting;
-        if (!connect())
-            return tell({Outcome::NoPrinter, {}});
+        if (!connect()) {
+            // Nothing answers there: the local print service is not running,
+            // or a print server named for the program is off or out of reach.
+            const std::string_view server = m_cups.cupsServer();
+            const bool local = server.empty() || server.front() == '/' || server == "localhost";
+            return tell({local ? Outcome::NoPrinter : Outcome::Unreachable, {}});
+        }
         // The default destination as `lp` finds it (LPDEST, PRINTER,
         // lpoptions, the server's), with the options saved for it.
         m_dest = m_cups.cupsGetNamedDest(m_http, nullptr, nullptr);
@@ -243,11 +293,15 @@ private:
         // is left to it.
         const char* savedHold = option("job-hold-until");
         m_heldBySetting = savedHold && std::string_view(savedHold) != "no-hold";
+        m_heldByUs = !m_heldBySetting && holdsJobs();
         Options options(m_cups);
         for (int i = 0; i < m_dest->num_options; ++i)
             options.add(m_dest->options[i].name, m_dest->options[i].value);
-        if (!m_heldBySetting)
+        if (m_heldByUs)
             options.add("job-hold-until", "indefinite");
+        // Told once this print's own outcome has been.
+        if (m_heldByUs && cancelStranded())
+            m_channel->failed({Outcome::EarlierNotPrinted, {}});
 
         const std::time_t asked = std::time(nullptr);
         int job = 0;
@@ -269,9 +323,16 @@ private:
             cancel(job);
             return tell(refused);
         }
+        // A printer that set some of the job's attributes aside may have set
+        // the hold aside with them: the job's state says.
+        if (m_heldByUs && created == IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED)
+            m_heldByUs = isHeld(job);
+        const bool untilReleased = m_heldBySetting && std::string_view(savedHold) == "indefinite";
         const PrintResult taken = m_heldBySetting
-            ? PrintResult{Outcome::HeldBySetting, QStringLiteral("job-hold-until=%1").arg(QString::fromUtf8(savedHold))}
+            ? PrintResult{untilReleased ? Outcome::HeldUntilReleased : Outcome::HeldBySetting,
+                          QStringLiteral("job-hold-until=%1").arg(QString::fromUtf8(savedHold))}
             : printerState();
+        m_toldHeld = taken.outcome == Outcome::Held || taken.outcome == Outcome::ClassHeld;
         if (!m_channel->claim()) {
             // Too late: the user has read that it was not printed. The job
             // is held: if this cancel is lost too, it waits, and never prints.
@@ -311,26 +372,68 @@ private:
         return m_cups.ippGetStatusCode(answer.get()) <= IPP_STATUS_OK_CONFLICTING;
     }
 
-    // Taken; held when the printer is paused or disabled.
+    // Taken; held when the printer is paused or disabled, or when it is a
+    // class whose printers all are.
     PrintResult printerState()
     {
-        const Ipp answer(m_cups, ask(IPP_OP_GET_PRINTER_ATTRIBUTES, 0, {"printer-state", "printer-state-message"}));
-        if (answer && answer.integer("printer-state", IPP_TAG_ENUM) == IPP_PSTATE_STOPPED)
+        const Ipp answer(
+            m_cups, ask(IPP_OP_GET_PRINTER_ATTRIBUTES, 0, {"printer-state", "printer-state-message", "member-uris"}));
+        if (!answer)
+            return {Outcome::Printed, {}};
+        if (answer.integer("printer-state", IPP_TAG_ENUM) == IPP_PSTATE_STOPPED)
             return {Outcome::Held, QString::fromStdString(answer.text("printer-state-message", IPP_TAG_TEXT))};
+        const std::vector<std::string> members = answer.texts("member-uris", IPP_TAG_URI);
+        std::string words;
+        for (const std::string& member : members) {
+            const Ipp printer(m_cups, askAt(member.c_str(), {"printer-state", "printer-state-message"}));
+            if (!printer || printer.integer("printer-state", IPP_TAG_ENUM) != IPP_PSTATE_STOPPED)
+                return {Outcome::Printed, {}};
+            if (words.empty())
+                words = printer.text("printer-state-message", IPP_TAG_TEXT);
+        }
+        if (!members.empty())
+            return {Outcome::ClassHeld, QString::fromStdString(words)};
         return {Outcome::Printed, {}};
     }
 
+    // Whether the printer can hold a job and let it go again: it lists an
+    // indefinite hold and Release-Job. CUPS' queues can; a driverless
+    // printer used directly often cannot. Without an answer the hold is
+    // asked for all the same: a printer that sets it aside says so when the
+    // job is made, and a refused release of a job no longer held is no
+    // failure.
+    bool holdsJobs()
+    {
+        const Ipp answer(m_cups,
+                         ask(IPP_OP_GET_PRINTER_ATTRIBUTES, 0, {"job-hold-until-supported", "operations-supported"}));
+        if (!answer)
+            return true;
+        const std::vector<std::string> holds = answer.texts("job-hold-until-supported", IPP_TAG_ZERO);
+        const std::vector<int> operations = answer.integers("operations-supported", IPP_TAG_ENUM);
+        return std::find(holds.begin(), holds.end(), "indefinite") != holds.end()
+            && std::find(operations.begin(), operations.end(), int(IPP_OP_RELEASE_JOB)) != operations.end();
+    }
+
+    // Whether the job is held; true when the print service does not say,
+    // so that the release is tried.
+    bool isHeld(int job)
+    {
+        const Ipp answer(m_cups, ask(IPP_OP_GET_JOB_ATTRIBUTES, job, {"job-state"}));
+        return !answer || answer.integer("job-state", IPP_TAG_ENUM) == IPP_JSTATE_HELD;
+    }
+
     // Lets the held job print, the user having been told that it prints;
-    // false when the print service refused, and then the user is told that
-    // it did not print and the job is cancelled. An answer that was lost
-    // leaves the question to the following: a job still held then was not
-    // released.
+    // false when the print service refused and the job is still held, and
+    // then the user is told that it did not print and the job is cancelled
+    // (a job that is no longer held is on its way, and is followed). An
+    // answer that was lost leaves the question to the following: a job still
+    // held then was not released.
     bool release(int job)
     {
         m_stage = Stage::Releasing;
         m_waitUntil = Clock::now() + m_times.questionPatience;
         const Ipp answer(m_cups, request(IPP_OP_RELEASE_JOB, job, {}));
-        if (answer && m_cups.ippGetStatusCode(answer.get()) > IPP_STATUS_OK_CONFLICTING) {
+        if (answer && m_cups.ippGetStatusCode(answer.get()) > IPP_STATUS_OK_CONFLICTING && isHeld(job)) {
             m_channel->failed(failure(Outcome::Refused, true));
             cancel(job);
             return false;
@@ -341,68 +444,79 @@ private:
         return true;
     }
 
-    // Asks after the job until it has ended on the printer, the print
-    // service no longer knows it, or the program has ended; tells the user
-    // when it did not complete, and once when it is still not printed long
-    // after it was taken.
-    void follow(int job)
+    // One question after the job; false when there is nothing more to ask.
+    bool askAfter(int job)
     {
-        const Clock::time_point taken = Clock::now();
-        bool waitingTold = false;
-        while (m_channel->heard()) {
-            m_stage = Stage::Following;
-            m_channel->pause(m_times.followEvery);
-            if (!m_channel->heard())
-                return;
-            m_waitUntil = Clock::now() + m_times.questionPatience;
-            const Ipp answer(m_cups,
-                             request(IPP_OP_GET_JOB_ATTRIBUTES, job,
-                                     {"job-state", "job-state-reasons", "job-printer-state-message"}));
-            if (!answer) {
-                // The print service may come back; the job is still its. The
-                // next question goes on a fresh connection.
-                disconnect();
-                continue;
-            }
-            const ipp_status_t status = m_cups.ippGetStatusCode(answer.get());
-            if (status == IPP_STATUS_ERROR_NOT_FOUND)
-                return; // it keeps no record of its jobs: out of the program's hands
-            if (status > IPP_STATUS_OK_CONFLICTING)
-                continue;
-            const auto state = ipp_jstate_t(answer.integer("job-state", IPP_TAG_ENUM));
-            if (state == IPP_JSTATE_COMPLETED)
-                return;
-            if (state == IPP_JSTATE_STOPPED || state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED) {
-                m_channel->failed({state == IPP_JSTATE_STOPPED ? Outcome::Stopped : Outcome::Cancelled,
-                                   QString::fromStdString(reason(answer))});
-                return;
-            }
-            if (state == IPP_JSTATE_HELD && m_releaseUnsure) {
-                // The release never arrived: the job has not printed, and
-                // now never will.
-                cancel(job);
-                m_channel->failed({Outcome::NotAnswering, {}});
-                return;
-            }
-            m_releaseUnsure = false;
-            const Clock::duration unprinted = Clock::now() - taken;
-            if (!waitingTold && !m_heldBySetting && unprinted >= m_times.noProgress) {
-                // Told with the printer's reason: one it has not given yet
-                // is waited for as long again.
-                const std::optional<std::string> why = notPrinting(state);
-                if (why && (!why->empty() || unprinted >= 2 * m_times.noProgress)) {
-                    m_channel->failed({Outcome::Waiting, QString::fromStdString(*why)});
-                    waitingTold = true;
-                }
+        m_stage = Stage::Following;
+        m_waitUntil = Clock::now() + m_times.questionPatience;
+        const Ipp answer(
+            m_cups,
+            request(IPP_OP_GET_JOB_ATTRIBUTES, job,
+                    {"job-state", "job-state-reasons", "job-printer-state-message", "job-media-sheets-completed"}));
+        if (!answer)
+            return true; // the print service may come back; the job is still its
+        const ipp_status_t status = m_cups.ippGetStatusCode(answer.get());
+        if (status == IPP_STATUS_ERROR_NOT_FOUND) {
+            // Gone. A print service that keeps its ended jobs has lost
+            // this one (restarted without it, or purged it) before it
+            // was seen to complete; one that keeps none has forgotten
+            // it once it ended, and it is out of the program's hands.
+            if (keepsHistory())
+                m_channel->failed({Outcome::Lost, {}});
+            return false;
+        }
+        if (status > IPP_STATUS_OK_CONFLICTING)
+            return true;
+        const auto state = ipp_jstate_t(answer.integer("job-state", IPP_TAG_ENUM));
+        if (state == IPP_JSTATE_COMPLETED)
+            return false;
+        if (state == IPP_JSTATE_STOPPED || state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED) {
+            m_channel->failed({state == IPP_JSTATE_STOPPED ? Outcome::Stopped : Outcome::Cancelled,
+                               QString::fromStdString(reason(answer))});
+            return false;
+        }
+        if (state == IPP_JSTATE_HELD && m_releaseUnsure) {
+            // The release never arrived: the job has not printed, and
+            // now never will.
+            cancel(job);
+            m_channel->failed({Outcome::NotAnswering, {}});
+            return false;
+        }
+        m_releaseUnsure = false;
+        // What the printer last said of the job, and since when: a printer
+        // that warms up, then prints page after page, is getting on with it.
+        const Clock::time_point now = Clock::now();
+        const std::string words = answer.text("job-printer-state-message", IPP_TAG_TEXT);
+        const int sheets = answer.integer("job-media-sheets-completed", IPP_TAG_INTEGER);
+        if (words != m_lastWords || sheets != m_lastSheets) {
+            m_lastWords = words;
+            m_lastSheets = sheets;
+            m_progressed = now;
+        }
+        if (!m_waitingTold && !m_heldBySetting) {
+            // A printer that has said nothing at all of the job yet is
+            // given as long again to say why.
+            const int silence = m_lastWords.empty() ? 2 : 1;
+            const std::optional<std::string> why = notPrinting(answer, now - m_taken >= m_times.noProgress,
+                                                               now - m_progressed >= silence * m_times.noProgress);
+            if (why) {
+                m_channel->failed({Outcome::Waiting, QString::fromStdString(*why)});
+                m_waitingTold = true;
             }
         }
+        return true;
     }
 
-    // Whether a job that has long been taken is kept from printing: the
-    // printer says what keeps it (switched off, unreachable, out of paper),
-    // or the job has stayed on it, or waited with nothing else on it, all
-    // that time. With the printer's words: its message, or else its reasons.
-    std::optional<std::string> notPrinting(ipp_jstate_t job)
+    // Whether a job that has not ended is kept from printing, with the
+    // printer's words: its message on the job, or the printer's, or else
+    // the reasons. Told at once: the print service holds the job back (a
+    // device that failed, under any error policy), the printer stopped
+    // under it, or the printer reports an error. Told once the job has long
+    // been taken: the printer says what keeps it (switched off, unreachable,
+    // out of paper), the job waited with nothing else on the printer, or the
+    // printer has long said nothing new of the job it has. A printer the user was told
+    // is paused is known to be so.
+    std::optional<std::string> notPrinting(const Ipp& job, bool longTaken, bool longSilent)
     {
         const Ipp printer(
             m_cups,
@@ -410,16 +524,29 @@ private:
         if (!printer)
             return std::nullopt;
         std::string keywords;
+        bool error = false;
         for (const std::string& keyword : printer.texts("printer-state-reasons", IPP_TAG_KEYWORD)) {
             if (blocksPrinting(keyword))
                 keywords += (keywords.empty() ? "" : ", ") + keyword;
+            error = error || keyword.ends_with("-error");
         }
-        const bool stuck = job == IPP_JSTATE_PROCESSING
-            || (job == IPP_JSTATE_PENDING && printer.integer("printer-state", IPP_TAG_ENUM) == IPP_PSTATE_IDLE);
-        if (keywords.empty() && !stuck)
+        const auto state = ipp_jstate_t(job.integer("job-state", IPP_TAG_ENUM));
+        const auto printerState = ipp_pstate_t(printer.integer("printer-state", IPP_TAG_ENUM));
+        const bool pending = state == IPP_JSTATE_PENDING;
+        const bool atOnce =
+            state == IPP_JSTATE_HELD || error || (pending && printerState == IPP_PSTATE_STOPPED && !m_toldHeld);
+        const bool stuck = (pending && printerState == IPP_PSTATE_IDLE && !m_toldHeld)
+            || (state == IPP_JSTATE_PROCESSING && longSilent);
+        if (!atOnce && !(longTaken && (!keywords.empty() || stuck)))
             return std::nullopt;
-        const std::string words = printer.text("printer-state-message", IPP_TAG_TEXT);
-        return words.empty() ? keywords : words;
+        std::string words = job.text("job-printer-state-message", IPP_TAG_TEXT);
+        if (words.empty())
+            words = printer.text("printer-state-message", IPP_TAG_TEXT);
+        if (words.empty())
+            words = keywords;
+        if (words.empty())
+            words = reason(job);
+        return words;
     }
 
     // The printer's words on a job that did not complete: its message at the
@@ -457,6 +584,51 @@ private:
             m_cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(names.size()),
                                  nullptr, names.data());
         return m_cups.cupsDoRequest(m_http, request, "/");
+    }
+
+    // Whether the print service keeps the jobs that have ended: it lists
+    // one of them, of the printer's or, on a print server, of any of its
+    // printers.
+    bool keepsHistory()
+    {
+        const char* uri = option("printer-uri-supported");
+        for (const char* target : {uri ? uri : "", "ipp://localhost/"}) {
+            if (!m_http && !connect())
+                return false;
+            ipp_t* request = m_cups.ippNewRequest(IPP_OP_GET_JOBS);
+            m_cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, target);
+            m_cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                                m_cups.cupsUser());
+            m_cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "completed");
+            m_cups.ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit", 1);
+            m_cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-id");
+            const Ipp answer(m_cups, m_cups.cupsDoRequest(m_http, request, "/"));
+            if (answer && m_cups.ippGetStatusCode(answer.get()) <= IPP_STATUS_OK_CONFLICTING
+                && answer.integer("job-id", IPP_TAG_INTEGER) > 0)
+                return true;
+        }
+        return false;
+    }
+
+    // A question about another printer than the destination (a member of
+    // its class), by its address; only of use when it says yes.
+    ipp_t* askAt(const char* uri, std::initializer_list<const char*> attributes)
+    {
+        if (!m_http && !connect())
+            return nullptr;
+        ipp_t* request = m_cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        m_cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        m_cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                            m_cups.cupsUser());
+        const std::vector<const char*> names(attributes);
+        m_cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(names.size()),
+                             nullptr, names.data());
+        ipp_t* answer = m_cups.cupsDoRequest(m_http, request, "/");
+        if (answer && m_cups.ippGetStatusCode(answer) > IPP_STATUS_OK_CONFLICTING) {
+            m_cups.ippDelete(answer);
+            return nullptr;
+        }
+        return answer;
     }
 
     // A question whose answer is only of use when it says yes.
@@ -512,31 +684,63 @@ private:
         disconnect();
         m_stage = Stage::Cancelling;
         m_waitUntil = Clock::now() + m_times.questionPatience;
+        for (const OurJob& job : ourJobs()) {
+            if (job.name == m_title && job.created >= asked - 1)
+                m_cups.cupsCancelDestJob(m_http, m_dest, job.id);
+        }
+    }
+
+    // Cancels the jobs of the program's that its own hold still keeps from
+    // printing long after they were made: a print whose program ended (was
+    // killed, or lost power) between the document and the release left them
+    // on the printer for good. Known by the title, the user and the hold,
+    // and by their age, so that another run of the program printing just
+    // now keeps its job. True when it cancelled any.
+    bool cancelStranded()
+    {
+        const auto age = std::chrono::duration_cast<std::chrono::seconds>(m_times.strandedAfter).count();
+        const std::time_t before = std::time(nullptr) - std::time_t(age);
+        bool cancelled = false;
+        for (const OurJob& job : ourJobs()) {
+            if (job.name == m_title && job.state == IPP_JSTATE_HELD && job.hold == "indefinite"
+                && job.created <= before)
+                cancelled = m_cups.cupsCancelDestJob(m_http, m_dest, job.id) == IPP_STATUS_OK || cancelled;
+        }
+        return cancelled;
+    }
+
+    struct OurJob {
+        int id = 0;
+        std::string name;
+        std::time_t created = 0;
+        int state = 0;
+        std::string hold;
+    };
+
+    // The user's own jobs on the printer that have not ended.
+    std::vector<OurJob> ourJobs()
+    {
         const Ipp answer(m_cups, [this] {
-            if (!connect())
+            if (!m_http && !connect())
                 return static_cast<ipp_t*>(nullptr);
             ipp_t* request = m_cups.ippNewRequest(IPP_OP_GET_JOBS);
             addTarget(request, 0);
             m_cups.ippAddBoolean(request, IPP_TAG_OPERATION, "my-jobs", 1);
             m_cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
-            const char* names[] = {"job-id", "job-name", "time-at-creation"};
-            m_cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr,
+            const char* names[] = {"job-id", "job-name", "time-at-creation", "job-state", "job-hold-until"};
+            m_cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 5, nullptr,
                                  names);
             return m_cups.cupsDoRequest(m_http, request, "/");
         }());
+        std::vector<OurJob> jobs;
         if (!answer)
-            return;
+            return jobs;
         // The jobs come one after another, each starting with its job-id.
-        std::vector<int> ours;
-        int job = 0;
-        std::string name;
-        int created = 0;
+        OurJob job;
         const auto take = [&] {
-            if (job > 0 && name == m_title && created >= asked - 1)
-                ours.push_back(job);
-            job = 0;
-            name.clear();
-            created = 0;
+            if (job.id > 0)
+                jobs.push_back(job);
+            job = {};
         };
         for (ipp_attribute_t* attribute = m_cups.ippFirstAttribute(answer.get()); attribute;
              attribute = m_cups.ippNextAttribute(answer.get())) {
@@ -546,17 +750,20 @@ private:
                 continue;
             }
             const std::string_view what(attributeName);
+            const char* text = m_cups.ippGetString(attribute, 0, nullptr);
             if (what == "job-id")
-                job = m_cups.ippGetInteger(attribute, 0);
-            else if (what == "job-name") {
-                const char* value = m_cups.ippGetString(attribute, 0, nullptr);
-                name = value ? value : "";
-            } else if (what == "time-at-creation")
-                created = m_cups.ippGetInteger(attribute, 0);
+                job.id = m_cups.ippGetInteger(attribute, 0);
+            else if (what == "job-name")
+                job.name = text ? text : "";
+            else if (what == "time-at-creation")
+                job.created = m_cups.ippGetInteger(attribute, 0);
+            else if (what == "job-state")
+                job.state = m_cups.ippGetInteger(attribute, 0);
+            else if (what == "job-hold-until")
+                job.hold = text ? text : "";
         }
         take();
-        for (int found : ours)
-            m_cups.cupsCancelDestJob(m_http, m_dest, found);
+        return jobs;
     }
 
     // The paper the page is laid out on, with the printer's own margins for
@@ -589,33 +796,109 @@ private:
     }
 
     // A paper by its PWG name, IPP's older name, its PPD name or a PPD's
-    // Custom.WxH, with the printer's margins for that size; a size the
-    // printer does not list keeps the margins of its default paper.
+    // Custom.WxH, in any case, with the printer's margins for that size; a
+    // size the printer cannot take is none, and then, as with lp, the
+    // printer's default paper is used.
     std::optional<Paper> paperNamed(const std::string& name)
     {
         if (name.empty())
             return std::nullopt;
-        cups_size_t size{};
-        if (m_cups.cupsGetDestMediaByName(m_http, m_dest, m_info, name.c_str(), CUPS_MEDIA_FLAGS_DEFAULT, &size))
-            return paperOf(size);
-        const pwg_media_t* media = m_cups.pwgMediaForPWG(name.c_str());
-        if (!media)
-            media = m_cups.pwgMediaForLegacy(name.c_str());
-        if (!media)
-            media = m_cups.pwgMediaForPPD(name.c_str());
-        if (!media || media->width <= 0 || media->length <= 0)
-            return std::nullopt;
-        if (m_cups.cupsGetDestMediaBySize(m_http, m_dest, m_info, media->width, media->length, CUPS_MEDIA_FLAGS_DEFAULT,
-                                          &size))
-            return paperOf(size);
-        Paper paper{media->width, media->length, safeMargin, safeMargin, safeMargin, safeMargin};
-        if (m_cups.cupsGetDestMediaDefault(m_http, m_dest, m_info, CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
-            paper.left = size.left;
-            paper.bottom = size.bottom;
-            paper.right = size.right;
-            paper.top = size.top;
+        if (name.size() > 7 && lowered(name.substr(0, 7)) == "custom.") {
+            const std::optional<std::pair<int, int>> size = customSize(name.substr(7));
+            return size ? paperSized(size->first, size->second) : std::nullopt;
         }
-        return paper;
+        for (const std::string& spelling : spellings(name)) {
+            const pwg_media_t* media = m_cups.pwgMediaForPWG(spelling.c_str());
+            if (!media)
+                media = m_cups.pwgMediaForLegacy(spelling.c_str());
+            if (!media)
+                media = m_cups.pwgMediaForPPD(spelling.c_str());
+            if (media && (media->width <= 0 || media->length <= 0))
+                media = nullptr;
+            cups_size_t size{};
+            if (m_cups.cupsGetDestMediaByName(m_http, m_dest, m_info, spelling.c_str(), CUPS_MEDIA_FLAGS_DEFAULT, &size)
+                && (!media || sameSize(size, media->width, media->length)))
+                return paperOf(size);
+            if (media)
+                return paperSized(media->width, media->length);
+        }
+        return std::nullopt;
+    }
+
+    // The printer's paper of that size, with its margins, when it can take
+    // it (one it lists, or within the custom sizes it takes).
+    std::optional<Paper> paperSized(int width, int length)
+    {
+        cups_size_t size{};
+        if (m_cups.cupsGetDestMediaBySize(m_http, m_dest, m_info, width, length, CUPS_MEDIA_FLAGS_DEFAULT, &size)
+            && sameSize(size, width, length))
+            return paperOf(size);
+        return std::nullopt;
+    }
+
+    // Within a millimetre each way: the library may give a size in another
+    // unit's rounding, or the nearest size the printer has.
+    static bool sameSize(const cups_size_t& size, int width, int length)
+    {
+        return std::abs(size.width - width) <= 100 && std::abs(size.length - length) <= 100;
+    }
+
+    // The spellings lp finds a paper by: as saved, then as PPDs (A5,
+    // Letter), in capitals, and as PWG and IPP names are (a5, letter).
+    static std::vector<std::string> spellings(const std::string& name)
+    {
+        std::string capitalised = lowered(name);
+        capitalised[0] = char(std::toupper(static_cast<unsigned char>(capitalised[0])));
+        std::string capitals = name;
+        for (char& c : capitals)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        std::vector<std::string> all;
+        for (const std::string& spelling : {name, capitalised, capitals, lowered(name)}) {
+            if (std::find(all.begin(), all.end(), spelling) == all.end())
+                all.push_back(spelling);
+        }
+        return all;
+    }
+
+    static std::string lowered(std::string text)
+    {
+        for (char& c : text)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    }
+
+    // A custom size's "WxH" and its unit (mm, cm, m, in, ft; points without
+    // one, as in a PPD), in hundredths of a millimetre.
+    static std::optional<std::pair<int, int>> customSize(const std::string& text)
+    {
+        double width = 0;
+        double length = 0;
+        const char* const end = text.data() + text.size();
+        const auto [afterWidth, widthError] = std::from_chars(text.data(), end, width);
+        if (widthError != std::errc() || afterWidth == end || (*afterWidth != 'x' && *afterWidth != 'X'))
+            return std::nullopt;
+        const auto [afterLength, lengthError] = std::from_chars(afterWidth + 1, end, length);
+        if (lengthError != std::errc() || width <= 0 || length <= 0)
+            return std::nullopt;
+        const std::string unit = lowered(std::string(afterLength, end));
+        double hundredths = 0;
+        if (unit.empty() || unit == "pt")
+            hundredths = 2540.0 / 72;
+        else if (unit == "mm")
+            hundredths = 100;
+        else if (unit == "cm")
+            hundredths = 1000;
+        else if (unit == "m")
+            hundredths = 100000;
+        else if (unit == "in")
+            hundredths = 2540;
+        else if (unit == "ft")
+            hundredths = 30480;
+        else
+            return std::nullopt;
+        if (width * hundredths > 1e8 || length * hundredths > 1e8)
+            return std::nullopt;
+        return std::pair{int(std::lround(width * hundredths)), int(std::lround(length * hundredths))};
     }
 
     static Paper paperOf(const cups_size_t& size)
@@ -701,11 +984,88 @@ private:
     bool m_passwordAsked = false;
     bool m_answerLost = false;    // a request of the handing over got no whole answer
     bool m_heldBySetting = false; // the user's saved job-hold-until holds the job, not the program
+    bool m_heldByUs = false;      // the program's hold keeps the job until it is released
+    bool m_toldHeld = false;      // the user was told the job waits on a paused printer
+    // The following of a taken job.
+    int m_job = 0;
+    Clock::time_point m_taken;
+    Clock::time_point m_nextQuestion;
+    Clock::time_point m_progressed; // when the printer last said something new of it
+    std::string m_lastWords;
+    int m_lastSheets = 0;
+    bool m_waitingTold = false;
     bool m_releaseUnsure = false; // the release got no answer: the following finds out
     std::string m_resource = "/";
     http_t* m_http = nullptr;
     cups_dest_t* m_dest = nullptr;
     cups_dinfo_t* m_info = nullptr;
+};
+
+// Follows every taken job on one thread, a question at a time, each on a
+// connection closed again after it: however many jobs wait on a paused
+// printer or a saved hold all day, the program holds one thread and at most
+// one connection for them, and the print server's client slots stay free
+// for everyone else. The thread is the worker of the first job to be
+// followed, which goes on following until no job is left.
+class Follower {
+public:
+    // Takes the job to be followed; true when the calling worker is to
+    // follow, as none does.
+    static bool add(std::unique_ptr<Conversation> conversation)
+    {
+        Follower& follower = instance();
+        const std::lock_guard lock(follower.m_mutex);
+        follower.m_jobs.push_back(std::move(conversation));
+        follower.m_changed.notify_all();
+        return !std::exchange(follower.m_running, true);
+    }
+
+    // Asks after each job when it is due, until there is none.
+    static void follow()
+    {
+        Follower& follower = instance();
+        std::unique_lock lock(follower.m_mutex);
+        for (;;) {
+            if (follower.m_jobs.empty()) {
+                follower.m_running = false;
+                return;
+            }
+            const auto due =
+                std::min_element(follower.m_jobs.begin(), follower.m_jobs.end(),
+                                 [](const auto& a, const auto& b) { return a->nextQuestion() < b->nextQuestion(); });
+            const Clock::time_point when = (*due)->nextQuestion();
+            if (Clock::now() < when) {
+                follower.m_changed.wait_until(lock, when);
+                continue;
+            }
+            // Out of the list while it is asked after, so that new jobs
+            // can come meanwhile.
+            std::unique_ptr<Conversation> conversation = std::move(*due);
+            follower.m_jobs.erase(due);
+            lock.unlock();
+            if (conversation->followOnce()) {
+                lock.lock();
+                follower.m_jobs.push_back(std::move(conversation));
+                continue;
+            }
+            conversation->finish();
+            conversation.reset();
+            lock.lock();
+        }
+    }
+
+private:
+    // Never destroyed: it may still be following when the program ends.
+    static Follower& instance()
+    {
+        static Follower* const follower = new Follower;
+        return *follower;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::unique_ptr<Conversation>> m_jobs;
+    bool m_running = false;
 };
 
 } // namespace
@@ -725,7 +1085,10 @@ void startWorker(std::shared_ptr<Channel> channel, const std::string& title, Clo
     // must not hold it up, and touches nothing of the program's but the
     // channel it shares.
     std::thread([cups = cupsLoaded, channel = std::move(channel), title, deadline, times]() mutable {
-        Conversation(*cups, std::move(channel), std::move(title), deadline, times).run();
+        auto conversation =
+            std::make_unique<Conversation>(*cups, std::move(channel), std::move(title), deadline, times);
+        if (conversation->run() && Follower::add(std::move(conversation)))
+            Follower::follow();
     }).detach();
 }
 
