@@ -776,6 +776,39 @@ private slots:
         QCOMPARE(printedLines().value(0), u"Electronic Prices of Auto Service Dralewin"_s);
     }
 
+    // A real message box runs the events while it is open, among them the
+    // worker's last words: the job stays until all it has to tell is told,
+    // its own outcome first, then what it found of an earlier run.
+    void anOutcomeToldInAMessageBoxIsToldWhole()
+    {
+        struct ModalDesktop : ScriptedDesktop {
+            void warn(const QString& prompt) override
+            {
+                ScriptedDesktop::warn(prompt);
+                QTest::qWait(300); // as QMessageBox::exec() runs the events meanwhile
+            }
+        } desktop;
+        QVERIFY(succeeds(QStringLiteral("lp"),
+                         {u"-d"_s, u"estimates"_s, u"-t"_s, u"Auto Serwis Dralewin"_s, u"-H"_s, u"indefinite"_s,
+                          spoolerDir() + u"/ipp.port"_s}));
+        QTest::qWait(1100); // older than the shortened strandedAfter
+        QVERIFY(succeeds(QStringLiteral("cupsreject"), {u"estimates"_s}));
+        Forms forms(desktop);
+        Form2& main = visit::openMainWindow(forms, visit::english);
+        visit::total(main, {u"dach"_s});
+        desktop.answers = {true};
+        main.controls().drukuj->trigger();
+        QVERIFY(waitForHandover(main));
+        followAFewTimes();
+        QCOMPARE(desktop.warned.size(), 2);
+        QCOMPARE(desktop.warned[0].split(QLatin1Char('\n')).value(0),
+                 u"The estimate was not printed: the printer reported an error."_s);
+        QCOMPARE(desktop.warned[1],
+                 u"An earlier estimate was not printed: the program ended before it let it go to "
+                 u"the printer. The job has been cancelled."_s);
+        QCOMPARE(jobsWaiting(), 0);
+    }
+
     // A day of prints on a paused printer: every job waits, and each is
     // followed, yet on one thread, with no connection kept between the
     // questions; the spooler goes on answering everyone else.

@@ -227,8 +227,11 @@ void PrintJob::workerFailed(const PrintResult& result)
 
 void PrintJob::workerDone()
 {
-    // The worker has nothing more to tell.
-    if (!isSubmitting())
+    // The worker has nothing more to tell; while the outcome is being told
+    // (a message box's event loop can bring this), the job stays until all
+    // of it is told.
+    m_workerDone = true;
+    if (!isSubmitting() && !m_telling)
         deleteLater();
 }
 
@@ -244,13 +247,23 @@ void PrintJob::finishSubmission(const PrintResult& result)
     m_timer.stop();
     m_submitting = false;
     const QPointer<PrintJob> self(this);
+    // Whoever hears it may show a message box, whose event loop brings what
+    // the worker says meanwhile; the job is kept until all of it is told,
+    // and nothing of it is touched should the listener delete it.
+    m_telling = true;
     emit submitted(result);
-    for (const PrintResult& told : std::exchange(m_toldAfterSubmission, {})) {
-        if (self)
-            emit failed(told);
+    if (!self)
+        return;
+    const QList<PrintResult> toldAfter = std::exchange(m_toldAfterSubmission, {});
+    for (const PrintResult& told : toldAfter) {
+        emit failed(told);
+        if (!self)
+            return;
     }
-    // A job that was not taken has nothing more to tell.
-    if (self && !m_followed)
+    m_telling = false;
+    // A job that was not taken, or whose worker is done, has nothing more
+    // to tell.
+    if (!m_followed || m_workerDone)
         deleteLater();
 }
 

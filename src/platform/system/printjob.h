@@ -78,6 +78,8 @@ private:
     bool m_submitting = false;
     std::shared_ptr<printing::Channel> m_channel;
     bool m_followed = false;                  // the job was taken and is being followed
+    bool m_telling = false;                   // its outcome is being told: not deleted meanwhile
+    bool m_workerDone = false;                // the worker has nothing more to tell
     QList<PrintResult> m_toldAfterSubmission; // what the worker told while the page was handed over
 };
 
