@@ -553,6 +553,8 @@ private slots:
 
         QCOMPARE(desktop.warned.size(), 1);
         const QStringList told = desktop.warned[0].split(QLatin1Char('\n'));
+        if (told[0] != message) // the whole of it, with the print service's words
+            qInfo("told: %s", qPrintable(desktop.warned[0]));
         QCOMPARE(told[0], message);
         if (fault == Fault::Refusing) // the print service's own words follow
             QVERIFY2(told.value(1).contains(QStringLiteral("not accepting jobs")), qPrintable(desktop.warned[0]));
@@ -749,16 +751,23 @@ private slots:
     void aStrandedEarlierJobIsCancelled_data()
     {
         // clang-format off
-        QTest::addColumn<int>("age");     // ms the job waits before the print
-        QTest::addColumn<int>("waiting"); // jobs left in the queue after it
-        QTest::newRow("stranded") << 2100 << 0;
-        QTest::newRow("just made") << 0 << 1;
+        QTest::addColumn<int>("age");      // ms the job waits before the print
+        QTest::addColumn<int>("stranded"); // s after which a held job of ours counts as stranded
+        QTest::addColumn<int>("waiting");  // jobs left in the queue after it
+        // Far apart, whatever the machine's pace: a job that is not stranded
+        // has an hour to go.
+        QTest::newRow("stranded") << 2100 << 1 << 0;
+        QTest::newRow("just made") << 0 << 3600 << 1;
         // clang-format on
     }
     void aStrandedEarlierJobIsCancelled()
     {
         QFETCH(int, age);
+        QFETCH(int, stranded);
         QFETCH(int, waiting);
+        platform::PrintTimes times = shortTimes();
+        times.strandedAfter = std::chrono::seconds(stranded);
+        platform::PrintJob::setTimes(times);
         QVERIFY(succeeds(QStringLiteral("lp"),
                          {u"-d"_s, u"estimates"_s, u"-t"_s, u"Auto Serwis Dralewin"_s, u"-H"_s, u"indefinite"_s,
                           spoolerDir() + u"/ipp.port"_s}));
