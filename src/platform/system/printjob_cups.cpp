@@ -282,6 +282,20 @@ private:
         if (const char* uri = option("printer-uri-supported"))
             m_resource = resourceOf(uri);
         m_info = m_cups.cupsCopyDestInfo(m_http, m_dest);
+        if (!m_info && m_cups.cupsLastError() == IPP_STATUS_ERROR_INTERNAL) {
+            // No answer at all: the connection, which the lookup before
+            // used, was closed before the question was answered (a server
+            // may close a connection it kept open at any moment). The
+            // question changes nothing, so it is asked once more, on a
+            // connection of its own; still unanswered, the service is not
+            // answering: no printer has said anything.
+            disconnect();
+            if (!connect())
+                return tell({Outcome::NotAnswering, {}});
+            m_info = m_cups.cupsCopyDestInfo(m_http, m_dest);
+            if (!m_info && m_cups.cupsLastError() == IPP_STATUS_ERROR_INTERNAL && !m_passwordAsked)
+                return tell({Outcome::NotAnswering, {}});
+        }
         if (!m_info)
             return tell(failure(Outcome::Refused, true));
 
