@@ -213,7 +213,6 @@ Form3::Form3(Forms& forms)
     platform::keepOnOneLine(combo1->lineEdit());
     platform::keepOnOneLine(txtdysk);
     nameFields(platform::Language::Polish);
-    combo1->setFocus();
     // The open drive list takes its Return, Enter or Escape before the key
     // is delivered. X11 then delivers the key to the list, which is closed
     // and lets it go; Wayland delivers it to this window, where Return would
@@ -238,6 +237,11 @@ void Form3::openFor(platform::Language language, Purpose purpose)
         // The list starts with nothing chosen, like the form's empty text.
         combo1->setCurrentIndex(-1);
     }
+    // Every opening starts in the drive list, whatever had the keyboard when
+    // the window was hidden, its text selected: the clerk types "C:", Tab and
+    // a name as the first time, and never into the path field by mistake.
+    combo1->setFocus(Qt::OtherFocusReason);
+    combo1->lineEdit()->selectAll();
 }
 
 void Form3::nameFields(platform::Language language)

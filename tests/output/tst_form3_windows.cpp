@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -230,6 +231,61 @@ private slots:
             QDir(m_folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
         QVERIFY2(left == (name == u"teczka"_s ? QStringList{u"teczka.txt"_s} : QStringList{}),
                  qPrintable(left.join(u", "_s)));
+    }
+
+    // The second opening starts in the drive list as the first did, its
+    // text selected: "C:" typed there is the drive, not a path that would
+    // save C:\C:.txt.
+    void everyOpeningStartsInTheDriveList()
+    {
+        Visit visit(visit::english);
+        visit.saveAs(drive(), rest(u"kosztorys"_s));
+        QCOMPARE(visit.desktop.warned, QStringList{});
+        Form3& save = visit.forms.form3();
+        Ui::Form3& c = save.controls();
+        // Saved again by Return in the path field, which has the keyboard as
+        // the window is hidden.
+        visit.main.controls().zapisz->trigger();
+        c.txtdysk->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(c.txtdysk, Qt::Key_Return);
+        QVERIFY(!save.isVisible());
+
+        visit.main.controls().zapisz->trigger();
+        QCOMPARE(save.focusWidget(), c.combo1);
+        QCOMPARE(c.combo1->lineEdit()->selectedText(), drive());
+        QTest::keyClicks(save.focusWidget(), u"C:"_s);
+        QCOMPARE(c.combo1->currentText(), u"C:"_s);
+        QCOMPARE(c.txtdysk->text(), rest(u"kosztorys"_s));
+    }
+
+    // A character Windows forbids in a name, beyond the drive's colon, is
+    // refused in the program's words and nothing is written: "kosztorys:1"
+    // would be a hidden stream of a file "kosztorys", which Explorer shows
+    // empty.
+    void charactersWindowsForbidsAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("character");
+        QTest::newRow("a colon: a hidden stream") << u"kosztorys:1"_s << u":"_s;
+        QTest::newRow("a question mark") << u"kosztorys?"_s << u"?"_s;
+        QTest::newRow("a star") << u"kosztorys*"_s << u"*"_s;
+        QTest::newRow("a quote") << u"\"oferta\""_s << u"\""_s;
+        QTest::newRow("an angle bracket") << u"<oferta"_s << u"<"_s;
+        QTest::newRow("a bar") << u"maj|czerwiec"_s << u"|"_s;
+    }
+    void charactersWindowsForbidsAreRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, character);
+        Visit visit(visit::polish);
+        visit.saveAs(drive(), rest(name));
+        QCOMPARE(visit.desktop.warned,
+                 QStringList{u"Nie udało się zapisać pliku %1:\nnazwa pliku nie może zawierać znaku „%2”; zmień ją i "
+                             "zapisz jeszcze raz."_s.arg(drive() + rest(name) + u".txt"_s, character)});
+        QVERIFY(visit.forms.form3().isVisible());
+        const QStringList left =
+            QDir(m_folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(u", "_s)));
     }
 
     // The clerk is told in the language chosen.
