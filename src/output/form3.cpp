@@ -55,6 +55,17 @@ QString systemReason(platform::Language language, const WriteResult& result)
                           u"dysk jest tylko do odczytu (może zabezpieczony przed zapisem); zapisz na innym dysku.",
                           u"the disk is read-only (it may be write-protected); save to another disk.",
                           u"der Datenträger ist schreibgeschützt; bitte auf einem anderen Datenträger speichern.");
+#ifdef ENOMEDIUM // Linux's, for a card reader or drive with nothing in it
+    case ENOMEDIUM:
+#endif
+    case ENODEV:
+        return inLanguage(language,
+                          u"w tym napędzie nie ma nośnika albo nie ma takiego dysku; włóż nośnik albo wybierz inny "
+                          u"dysk.",
+                          u"there is no disk in that drive, or there is no such drive; insert one or choose another "
+                          u"drive.",
+                          u"in diesem Laufwerk ist kein Datenträger, oder es gibt das Laufwerk nicht; bitte einen "
+                          u"einlegen oder ein anderes Laufwerk wählen.");
     case ENOENT:
     case ENOTDIR:
         return inLanguage(language, u"nie ma takiego folderu; sprawdź dysk i ścieżkę.",

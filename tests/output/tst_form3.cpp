@@ -742,6 +742,8 @@ private slots:
             << u"the file is in use by another program; close it and try again."_s;
         QTest::newRow("name too long") << "ENAMETOOLONG" << visit::polish
             << u"nazwa pliku albo ścieżka jest za długa; wybierz krótszą."_s;
+        QTest::newRow("no medium") << "ENOMEDIUM" << visit::polish
+            << u"w tym napędzie nie ma nośnika albo nie ma takiego dysku; włóż nośnik albo wybierz inny dysk."_s;
         // clang-format on
     }
     void systemReasonsAreToldInTheChosenLanguage()
