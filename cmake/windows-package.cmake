@@ -1,7 +1,7 @@
 # The Windows installer (NSIS) and the portable .zip: the program in one
 # folder with all it loads (Qt's libraries and plugins, the MinGW runtime,
 # Qt's Polish and German translations for the message boxes' Yes and No, the
-# narrow form font) and the licences they come under.
+# narrow form font and the printout's) and the licences they come under.
 
 # Qt for Windows, as scripts/windows built it.
 get_filename_component(qt_prefix "${Qt6_DIR}/../../.." ABSOLUTE)
@@ -30,8 +30,11 @@ endforeach()
 set(CENNIK_QT_TRANSLATIONS /usr/share/qt6/translations CACHE PATH "Qt's translations (qtbase_*.qm)")
 set(CENNIK_NARROW_FONTS /usr/share/fonts/truetype/liberation CACHE PATH "Liberation Sans Narrow's folder")
 install(FILES "${CENNIK_QT_TRANSLATIONS}/qtbase_pl.qm" "${CENNIK_QT_TRANSLATIONS}/qtbase_de.qm" DESTINATION translations)
+# The narrow form face, and the printout's face (Liberation Sans), which the
+# program registers for itself rather than trust the system to have Arial.
 install(FILES "${CENNIK_NARROW_FONTS}/LiberationSansNarrow-Regular.ttf"
-              "${CENNIK_NARROW_FONTS}/LiberationSansNarrow-Bold.ttf" DESTINATION fonts)
+              "${CENNIK_NARROW_FONTS}/LiberationSansNarrow-Bold.ttf"
+              "${CENNIK_NARROW_FONTS}/LiberationSans-Regular.ttf" DESTINATION fonts)
 install(FILES /usr/share/doc/fonts-liberation/copyright DESTINATION licenses RENAME Liberation-fonts.txt)
 install(FILES /usr/share/common-licenses/LGPL-3 DESTINATION licenses RENAME Qt-LGPL-3.txt)
 install(FILES /usr/share/common-licenses/GPL-3 DESTINATION licenses RENAME GPL-3.txt)

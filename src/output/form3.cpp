@@ -55,6 +55,17 @@ QString systemReason(platform::Language language, const WriteResult& result)
                           u"dysk jest tylko do odczytu (może zabezpieczony przed zapisem); zapisz na innym dysku.",
                           u"the disk is read-only (it may be write-protected); save to another disk.",
                           u"der Datenträger ist schreibgeschützt; bitte auf einem anderen Datenträger speichern.");
+#ifdef ENOMEDIUM // Linux's, for a card reader or drive with nothing in it
+    case ENOMEDIUM:
+#endif
+    case ENODEV:
+        return inLanguage(language,
+                          u"w tym napędzie nie ma nośnika albo nie ma takiego dysku; włóż nośnik albo wybierz inny "
+                          u"dysk.",
+                          u"there is no disk in that drive, or there is no such drive; insert one or choose another "
+                          u"drive.",
+                          u"in diesem Laufwerk ist kein Datenträger, oder es gibt das Laufwerk nicht; bitte einen "
+                          u"einlegen oder ein anderes Laufwerk wählen.");
     case ENOENT:
     case ENOTDIR:
         return inLanguage(language, u"nie ma takiego folderu; sprawdź dysk i ścieżkę.",
@@ -213,7 +224,6 @@ Form3::Form3(Forms& forms)
     platform::keepOnOneLine(combo1->lineEdit());
     platform::keepOnOneLine(txtdysk);
     nameFields(platform::Language::Polish);
-    combo1->setFocus();
     // The open drive list takes its Return, Enter or Escape before the key
     // is delivered. X11 then delivers the key to the list, which is closed
     // and lets it go; Wayland delivers it to this window, where Return would
@@ -238,6 +248,11 @@ void Form3::openFor(platform::Language language, Purpose purpose)
         // The list starts with nothing chosen, like the form's empty text.
         combo1->setCurrentIndex(-1);
     }
+    // Every opening starts in the drive list, whatever had the keyboard when
+    // the window was hidden, its text selected: the clerk types "C:", Tab and
+    // a name as the first time, and never into the path field by mistake.
+    combo1->setFocus(Qt::OtherFocusReason);
+    combo1->lineEdit()->selectAll();
 }
 
 void Form3::nameFields(platform::Language language)

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
@@ -194,6 +195,43 @@ private slots:
         QCOMPARE(c.combo1->currentText(), QStringLiteral("C:"));
         QCOMPARE(c.txtdysk->text(), QStringLiteral("\\kosztorys"));
         QCOMPARE(c.cmdzapisz->text(), QStringLiteral("Save"));
+    }
+
+    // Each opening puts the keyboard in the drive list, its text selected,
+    // whatever held it when the window was hidden: typed as the first time,
+    // "C:" goes into the drive list, not into the path field (which saved
+    // C:\C:.txt and let the rest of the keys fall through to the price list).
+    void everyOpeningStartsInTheDriveList_data()
+    {
+        QTest::addColumn<QString>("heldAtHiding"); // the control that had the keyboard when it was hidden
+        QTest::addColumn<int>("key");              // the key that saved there
+        QTest::newRow("the path field, Return") << u"txtdysk"_s << int(Qt::Key_Return);
+        QTest::newRow("the save button, Space") << u"cmdzapisz"_s << int(Qt::Key_Space);
+    }
+    void everyOpeningStartsInTheDriveList()
+    {
+        QFETCH(QString, heldAtHiding);
+        QFETCH(int, key);
+        Visit visit(visit::english);
+        visit.main.controls().zapisz->trigger();
+        Form3& save = visit.forms.form3();
+        Ui::Form3& c = save.controls();
+        QCOMPARE(save.focusWidget(), c.combo1);
+        c.combo1->setEditText(u"C:"_s);
+        c.txtdysk->setText(u"\\kosztorys"_s);
+        auto* held = visit::named<QWidget>(save, heldAtHiding);
+        QVERIFY(held);
+        held->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(held, Qt::Key(key));
+        QVERIFY(!save.isVisible());
+        QVERIFY(QFile::exists(m_home.filePath(u"kosztorys.txt"_s)));
+
+        visit.main.controls().zapisz->trigger();
+        QCOMPARE(save.focusWidget(), c.combo1);
+        QCOMPARE(c.combo1->lineEdit()->selectedText(), u"C:"_s);
+        QTest::keyClicks(save.focusWidget(), u"D:"_s);
+        QCOMPARE(c.combo1->currentText(), u"D:"_s);
+        QCOMPARE(c.txtdysk->text(), u"\\kosztorys"_s);
     }
 
     void driveListIsFilledOnce()
@@ -704,6 +742,8 @@ private slots:
             << u"the file is in use by another program; close it and try again."_s;
         QTest::newRow("name too long") << "ENAMETOOLONG" << visit::polish
             << u"nazwa pliku albo ścieżka jest za długa; wybierz krótszą."_s;
+        QTest::newRow("no medium") << "ENOMEDIUM" << visit::polish
+            << u"w tym napędzie nie ma nośnika albo nie ma takiego dysku; włóż nośnik albo wybierz inny dysk."_s;
         // clang-format on
     }
     void systemReasonsAreToldInTheChosenLanguage()

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -133,19 +134,34 @@ private slots:
         QVERIFY(fileBytes(m_folder.filePath(u"oferty/maj.txt"_s)).startsWith("Elektroniczny cennik"));
     }
 
+    // The common failures (no disk in the drive, no such folder, the file
+    // held by another program) in the program's words in the language
+    // chosen; any other in Windows' own words for that very failure.
     void failuresAreToldInWindowsWordsAndLoseNothing_data()
     {
         // clang-format off
         QTest::addColumn<QString>("name"); // in the temporary folder; "missing drive" has its own
-        QTest::newRow("missing drive") << QString();
-        QTest::newRow("missing folder") << u"brak\\kosztorys"_s;
-        QTest::newRow("read-only file") << u"tylko"_s;
-        QTest::newRow("file open in another program") << u"otwarty"_s;
+        QTest::addColumn<QByteArray>("flag");
+        QTest::addColumn<QString>("reason"); // empty: Windows' own words
+        QTest::newRow("missing drive") << QString() << QByteArray(visit::german)
+            << u"in diesem Laufwerk ist kein Datenträger, oder es gibt das Laufwerk nicht; bitte einen einlegen oder "
+               "ein anderes Laufwerk wählen."_s;
+        QTest::newRow("missing drive, in Polish") << QString() << QByteArray(visit::polish)
+            << u"w tym napędzie nie ma nośnika albo nie ma takiego dysku; włóż nośnik albo wybierz inny dysk."_s;
+        QTest::newRow("missing folder") << u"brak\\kosztorys"_s << QByteArray(visit::german)
+            << u"diesen Ordner gibt es nicht; bitte Laufwerk und Pfad prüfen."_s;
+        QTest::newRow("read-only file") << u"tylko"_s << QByteArray(visit::german) << QString();
+        QTest::newRow("file open in another program") << u"otwarty"_s << QByteArray(visit::german)
+            << u"die Datei wird von einem anderen Programm benutzt; bitte es schließen und noch einmal versuchen."_s;
+        QTest::newRow("file open in another program, in English") << u"otwarty"_s << QByteArray(visit::english)
+            << u"the file is in use by another program; close it and try again."_s;
         // clang-format on
     }
     void failuresAreToldInWindowsWordsAndLoseNothing()
     {
         QFETCH(QString, name);
+        QFETCH(QByteArray, flag);
+        QFETCH(QString, reason);
         QString typedDrive = drive();
         QString typedRest = rest(name);
         if (name.isEmpty()) {
@@ -177,12 +193,14 @@ private slots:
         if (refusal.isEmpty())
             QSKIP("this user may write there all the same (Wine run by root ignores read-only files)");
 
-        Visit visit(visit::german);
+        Visit visit(flag.constData());
         visit.saveAs(typedDrive, typedRest);
 
-        // Windows' own words for that very failure follow the message.
-        QCOMPARE(visit.desktop.warned,
-                 QStringList{u"Die Datei %1 konnte nicht gespeichert werden:\n%2"_s.arg(path, refusal)});
+        const QString words = reason.isEmpty() ? refusal : reason;
+        const QString message = flag == visit::polish ? u"Nie udało się zapisać pliku %1:\n%2"_s
+            : flag == visit::english                  ? u"The file %1 could not be saved:\n%2"_s
+                                                      : u"Die Datei %1 konnte nicht gespeichert werden:\n%2"_s;
+        QCOMPARE(visit.desktop.warned, QStringList{message.arg(path, words)});
         QVERIFY(visit.forms.form3().isVisible());
         QCOMPARE(visit.forms.form3().controls().txtdysk->text(), typedRest);
         if (held != INVALID_HANDLE_VALUE) {
@@ -230,6 +248,61 @@ private slots:
             QDir(m_folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
         QVERIFY2(left == (name == u"teczka"_s ? QStringList{u"teczka.txt"_s} : QStringList{}),
                  qPrintable(left.join(u", "_s)));
+    }
+
+    // The second opening starts in the drive list as the first did, its
+    // text selected: "C:" typed there is the drive, not a path that would
+    // save C:\C:.txt.
+    void everyOpeningStartsInTheDriveList()
+    {
+        Visit visit(visit::english);
+        visit.saveAs(drive(), rest(u"kosztorys"_s));
+        QCOMPARE(visit.desktop.warned, QStringList{});
+        Form3& save = visit.forms.form3();
+        Ui::Form3& c = save.controls();
+        // Saved again by Return in the path field, which has the keyboard as
+        // the window is hidden.
+        visit.main.controls().zapisz->trigger();
+        c.txtdysk->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(c.txtdysk, Qt::Key_Return);
+        QVERIFY(!save.isVisible());
+
+        visit.main.controls().zapisz->trigger();
+        QCOMPARE(save.focusWidget(), c.combo1);
+        QCOMPARE(c.combo1->lineEdit()->selectedText(), drive());
+        QTest::keyClicks(save.focusWidget(), u"C:"_s);
+        QCOMPARE(c.combo1->currentText(), u"C:"_s);
+        QCOMPARE(c.txtdysk->text(), rest(u"kosztorys"_s));
+    }
+
+    // A character Windows forbids in a name, beyond the drive's colon, is
+    // refused in the program's words and nothing is written: "kosztorys:1"
+    // would be a hidden stream of a file "kosztorys", which Explorer shows
+    // empty.
+    void charactersWindowsForbidsAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("character");
+        QTest::newRow("a colon: a hidden stream") << u"kosztorys:1"_s << u":"_s;
+        QTest::newRow("a question mark") << u"kosztorys?"_s << u"?"_s;
+        QTest::newRow("a star") << u"kosztorys*"_s << u"*"_s;
+        QTest::newRow("a quote") << u"\"oferta\""_s << u"\""_s;
+        QTest::newRow("an angle bracket") << u"<oferta"_s << u"<"_s;
+        QTest::newRow("a bar") << u"maj|czerwiec"_s << u"|"_s;
+    }
+    void charactersWindowsForbidsAreRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, character);
+        Visit visit(visit::polish);
+        visit.saveAs(drive(), rest(name));
+        QCOMPARE(visit.desktop.warned,
+                 QStringList{u"Nie udało się zapisać pliku %1:\nnazwa pliku nie może zawierać znaku „%2”; zmień ją i "
+                             "zapisz jeszcze raz."_s.arg(drive() + rest(name) + u".txt"_s, character)});
+        QVERIFY(visit.forms.form3().isVisible());
+        const QStringList left =
+            QDir(m_folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(u", "_s)));
     }
 
     // The clerk is told in the language chosen.

@@ -116,6 +116,31 @@ private slots:
         QVERIFY2(isOver(shown->frameGeometry(), *visit::window(forms, from), why), qPrintable(why));
     }
 
+    // Shown the first time, a window's frame is not known yet: the price list
+    // opened from a start window at the bottom corner of the monitor keeps
+    // its whole frame on the monitor's free area all the same, not only its
+    // client area.
+    void theFirstPlacementKeepsTheFrameOnTheMonitor()
+    {
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        if (screens.size() < 2)
+            QSKIP("needs the two-monitor layout (tests/support/twoscreens.json)");
+        platform::Desktop desktop;
+        Forms forms(desktop);
+        BoxAnswerer answerer({BoxAnswerer::press(QMessageBox::Ok)});
+        forms.start();
+        const QRect room = screens[0]->availableGeometry();
+        Form1& start = forms.form1();
+        start.move(room.bottomRight() - QPoint(start.frameGeometry().width(), start.frameGeometry().height()));
+        QTest::mouseClick(start.controls().Option1, Qt::LeftButton);
+        QTest::mouseClick(start.controls().cmdok, Qt::LeftButton);
+        Form2& main = forms.form2();
+        QVERIFY(main.isVisible());
+        QVERIFY(main.frameGeometry().size() != main.size()); // the platform gives frames
+        QString why;
+        QVERIFY2(isOver(main.frameGeometry(), start, why), qPrintable(why));
+    }
+
     void authorBoxIsARealBox()
     {
         platform::Desktop desktop;

@@ -7,6 +7,10 @@
 get_filename_component(qt_prefix "${Qt6_DIR}/../../.." ABSOLUTE)
 file(WRITE "${PROJECT_BINARY_DIR}/qt.conf" "[Paths]\nPrefix = Z:${qt_prefix}\n")
 
+# The printout's face, beside the built programs as the package puts it
+# beside the program, registered by them as the program registers it.
+file(COPY /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf DESTINATION "${PROJECT_BINARY_DIR}/fonts")
+
 cennik_test(tst_form3_windows output/tst_form3_windows.cpp cennik_test_support)
 
 # The system half's Windows files alone (tst_filereplace, which links the

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <cerrno>
 #include <windows.h>
 
 namespace platform {
@@ -35,6 +36,37 @@ bool isDeviceName(const QString& fileName)
         && (base.startsWith(QLatin1String("COM"), Qt::CaseInsensitive)
             || base.startsWith(QLatin1String("LPT"), Qt::CaseInsensitive))
         && base[3] >= QLatin1Char('1') && base[3] <= QLatin1Char('9');
+}
+
+// A failure with Windows' own words, and for the common ones the number the
+// save window tells in the clerk's words: no disk in the drive (or no such
+// drive), a folder of the path missing, the file held by another program.
+ReplaceResult failed(DWORD error, const std::wstring& file)
+{
+    ReplaceResult result{ReplaceResult::Outcome::Failed, windowsErrorText(error)};
+    switch (error) {
+    case ERROR_NOT_READY:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_DEV_NOT_EXIST:
+        result.error = ENODEV;
+        break;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: {
+        // A drive that is not there says only that the path is not found.
+        const std::wstring root = file.substr(0, 3);
+        const bool noDrive =
+            root.size() == 3 && root[1] == L':' && GetFileAttributesW(root.c_str()) == INVALID_FILE_ATTRIBUTES;
+        result.error = noDrive ? ENODEV : ENOENT;
+        break;
+    }
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        result.error = EBUSY;
+        break;
+    default:
+        break;
+    }
+    return result;
 }
 
 class Handle {
@@ -90,13 +122,13 @@ ReplaceResult replaceFile(const QString& path, const QByteArray& bytes)
                 const DWORD length = GetFinalPathNameByHandleW(current.get(), final, DWORD(std::size(final)),
                                                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
                 if (length == 0 || length >= std::size(final))
-                    return {Outcome::Failed, windowsErrorText(GetLastError())};
+                    return failed(GetLastError(), file);
                 file.assign(final, length);
             }
         } else {
             const DWORD error = GetLastError();
             if (error != ERROR_FILE_NOT_FOUND)
-                return {Outcome::Failed, windowsErrorText(error)};
+                return failed(error, file);
         }
     }
 
@@ -108,7 +140,7 @@ ReplaceResult replaceFile(const QString& path, const QByteArray& bytes)
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!writable.valid())
-            return {Outcome::Failed, windowsErrorText(GetLastError())};
+            return failed(GetLastError(), file);
     }
 
     // The new content under a name of its own in the same folder.
@@ -120,13 +152,13 @@ ReplaceResult replaceFile(const QString& path, const QByteArray& bytes)
             QStringLiteral(".cennik-%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))));
         created = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (created == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || tries == 10))
-            return {Outcome::Failed, windowsErrorText(GetLastError())};
+            return failed(GetLastError(), file);
     }
     Handle handle(created);
     const auto fail = [&](DWORD error) {
         handle.close();
         DeleteFileW(temporary.c_str());
-        return ReplaceResult{Outcome::Failed, windowsErrorText(error)};
+        return failed(error, file);
     };
     DWORD written = 0;
     if (!WriteFile(handle.get(), bytes.constData(), DWORD(bytes.size()), &written, nullptr)

@@ -159,9 +159,12 @@ private:
             job = printer.newestJob(m_title.toStdWString());
             held = job && printer.pause(*job);
             // Windows' printers have no face of their own that every printer
-            // shares: the lines are set in the face every Windows has, at the
-            // size a printer's own default face has.
-            painter.setFont(QFont(QStringLiteral("Arial"), 10));
+            // shares: the lines are set in the face the program brings in its
+            // folder (fonts\) and registers, at the size a printer's own
+            // default face has. A face the system lacks (Arial under Wine)
+            // has the printer's driver send a stand-in, which Wine's
+            // PostScript driver crashed on.
+            painter.setFont(QFont(QStringLiteral("Liberation Sans"), 10));
             m_draw(painter);
             if (!painter.end()) {
                 if (job)

@@ -89,6 +89,10 @@ void useFormLook()
             QFontDatabase::addApplicationFont(fonts.filePath(face));
         // Should the face be missing, the nearest Windows has.
         QFont::insertSubstitutions(formFamily, {QStringLiteral("Arial Narrow"), QStringLiteral("Arial")});
+        // Where the system has no Arial (a Wine prefix as it comes), what
+        // asks for it gets the face brought along, not a serif stand-in.
+        if (!QFontDatabase::hasFamily(QStringLiteral("Arial")))
+            QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
 #endif
         // Narrow faces first: the classic form font is a narrow one, and the
         // job captions were fitted to it.

@@ -14,8 +14,12 @@ void showOver(QWidget* window, const QWidget* from)
         const QRect over = from->frameGeometry();
         const QScreen* screen = from->screen();
         const QRect room = screen ? screen->availableGeometry() : over;
-        // The frame is known only once shown; until then the window alone.
-        const QSize frame = window->frameGeometry().size().expandedTo(window->size());
+        // The frame is known only once shown; until then the one of the
+        // window it comes from, which the same desktop framed, is taken
+        // instead, so that the frame, not only the client area, stays on
+        // the monitor.
+        const QSize margins = from->frameGeometry().size() - from->size();
+        const QSize frame = window->frameGeometry().size().expandedTo(window->size() + margins.expandedTo(QSize(0, 0)));
         QRect place(QPoint(), frame);
         place.moveCenter(over.center());
         place.moveLeft(std::max(room.left(), std::min(place.left(), room.right() + 1 - place.width())));
