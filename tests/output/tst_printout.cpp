@@ -751,18 +751,16 @@ private slots:
     void aStrandedEarlierJobIsCancelled_data()
     {
         // clang-format off
-        QTest::addColumn<int>("age");      // ms the job waits before the print
         QTest::addColumn<int>("stranded"); // s after which a held job of ours counts as stranded
         QTest::addColumn<int>("waiting");  // jobs left in the queue after it
-        // Far apart, whatever the machine's pace: a job that is not stranded
-        // has an hour to go.
-        QTest::newRow("stranded") << 2100 << 1 << 0;
-        QTest::newRow("just made") << 0 << 3600 << 1;
+        // Time is the setting, not a wait: a job counts as stranded at once,
+        // or has an hour to go, whatever the machine's pace.
+        QTest::newRow("stranded") << 0 << 0;
+        QTest::newRow("just made") << 3600 << 1;
         // clang-format on
     }
     void aStrandedEarlierJobIsCancelled()
     {
-        QFETCH(int, age);
         QFETCH(int, stranded);
         QFETCH(int, waiting);
         platform::PrintTimes times = shortTimes();
@@ -771,7 +769,6 @@ private slots:
         QVERIFY(succeeds(QStringLiteral("lp"),
                          {u"-d"_s, u"estimates"_s, u"-t"_s, u"Auto Serwis Dralewin"_s, u"-H"_s, u"indefinite"_s,
                           spoolerDir() + u"/ipp.port"_s}));
-        QTest::qWait(age);
         RoofQuote quote;
         quote.print();
         QVERIFY(waitForHandover(quote.main));
@@ -800,7 +797,9 @@ private slots:
         QVERIFY(succeeds(QStringLiteral("lp"),
                          {u"-d"_s, u"estimates"_s, u"-t"_s, u"Auto Serwis Dralewin"_s, u"-H"_s, u"indefinite"_s,
                           spoolerDir() + u"/ipp.port"_s}));
-        QTest::qWait(1100); // older than the shortened strandedAfter
+        platform::PrintTimes times = shortTimes();
+        times.strandedAfter = std::chrono::seconds(0); // the job above counts as stranded at once
+        platform::PrintJob::setTimes(times);
         QVERIFY(succeeds(QStringLiteral("cupsreject"), {u"estimates"_s}));
         Forms forms(desktop);
         Form2& main = visit::openMainWindow(forms, visit::english);
