@@ -2,11 +2,14 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QtEndian>
+#include <acl/libacl.h>
 #include <cerrno>
 #include <map>
+#include <memory>
 #include <optional>
+#include <sys/acl.h>
 #include <sys/xattr.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace platform::replacing {
@@ -58,24 +61,38 @@ std::optional<QByteArray> attribute(int fd, const char* name, int& error)
     }
 }
 
-// The access list a file made with the usual rights (0666) gets in a folder
-// with a default list: the defaults, less execute for the owner, the group
-// class and the others. Stored as the system stores lists in attributes.
-QByteArray accessListFrom(QByteArray defaults)
+// An access list, freed when done with.
+struct FreeAccessList {
+    void operator()(acl_t list) const { acl_free(list); }
+};
+using AccessList = std::unique_ptr<std::remove_pointer_t<acl_t>, FreeAccessList>;
+
+// Takes execute away from an entry's rights.
+void withoutExecute(acl_entry_t entry)
 {
-    constexpr quint16 userObject = 0x01, groupObject = 0x04, mask = 0x10, other = 0x20;
-    constexpr int header = 4, entry = 8;
+    acl_permset_t rights = nullptr;
+    if (acl_get_permset(entry, &rights) == 0)
+        acl_delete_perm(rights, ACL_EXECUTE);
+}
+
+// The access list a file made with the usual rights (0666) gets in a folder
+// with a default list, as the system gives it: the defaults, less execute
+// for the owner, the group class (the mask where there is one, else the
+// owning group) and the others.
+void makeAccessList(acl_t defaults)
+{
     bool hasMask = false;
-    for (int at = header; at + entry <= defaults.size(); at += entry)
-        hasMask = hasMask || qFromLittleEndian<quint16>(defaults.constData() + at) == mask;
-    for (int at = header; at + entry <= defaults.size(); at += entry) {
-        const quint16 tag = qFromLittleEndian<quint16>(defaults.constData() + at);
-        if (tag == userObject || tag == other || tag == (hasMask ? mask : groupObject)) {
-            const quint16 rights = qFromLittleEndian<quint16>(defaults.constData() + at + 2);
-            qToLittleEndian<quint16>(rights & 06, defaults.data() + at + 2);
-        }
+    acl_entry_t entry = nullptr;
+    acl_tag_t tag = ACL_UNDEFINED_TAG;
+    for (int got = acl_get_entry(defaults, ACL_FIRST_ENTRY, &entry); got == 1;
+         got = acl_get_entry(defaults, ACL_NEXT_ENTRY, &entry))
+        hasMask = hasMask || (acl_get_tag_type(entry, &tag) == 0 && tag == ACL_MASK);
+    for (int got = acl_get_entry(defaults, ACL_FIRST_ENTRY, &entry); got == 1;
+         got = acl_get_entry(defaults, ACL_NEXT_ENTRY, &entry)) {
+        if (acl_get_tag_type(entry, &tag) == 0
+            && (tag == ACL_USER_OBJ || tag == ACL_OTHER || tag == (hasMask ? ACL_MASK : ACL_GROUP_OBJ)))
+            withoutExecute(entry);
     }
-    return defaults;
 }
 
 using Attributes = std::map<QByteArray, QByteArray>;
@@ -114,13 +131,22 @@ std::optional<Attributes> attributesOf(int fd)
 
 void giveNewFileItsRights(int file, int folder)
 {
-    int error = 0;
-    if (const auto defaults = attribute(folder, "system.posix_acl_default", error)) {
-        const QByteArray list = accessListFrom(*defaults);
-        ::fsetxattr(file, "system.posix_acl_access", list.constData(), size_t(list.size()), 0);
-    } else if (error == 0) {
-        ::fchmod(file, 0666 & ~currentUmask());
+    // By its name in /proc: the folder may be held by a mere handle (O_PATH).
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(folder);
+    const AccessList defaults(acl_get_file(self.constData(), ACL_TYPE_DEFAULT));
+    if (!defaults) {
+        // A file system without access lists: the usual rights.
+        if (errno == EOPNOTSUPP)
+            ::fchmod(file, 0666 & ~currentUmask());
+        return;
     }
+    // A folder without a default list gives an empty one.
+    if (acl_entries(defaults.get()) <= 0) {
+        ::fchmod(file, 0666 & ~currentUmask());
+        return;
+    }
+    makeAccessList(defaults.get());
+    acl_set_fd(file, defaults.get());
 }
 
 bool takeOver(int file, int old, const struct stat& oldStatus)
