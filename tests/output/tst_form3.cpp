@@ -1,12 +1,16 @@
 #include "boxes.h"
+#include "command.h"
 #include "discount/form4.h"
 #include "files.h"
 #include "home.h"
+#include "keptcopies.h"
+#include "lease.h"
 #include "otheruser.h"
 #include "output/estimatefile.h"
 #include "output/form3.h"
 #include "savedfile.h"
 #include "scripteddesktop.h"
+#include "strace.h"
 #include "visit.h"
 
 #include <QDir>
@@ -18,8 +22,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
-#include <fcntl.h>
+#include <cstring>
 #include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -30,84 +33,12 @@ using namespace Qt::StringLiterals;
 namespace {
 using visit::Visit;
 
-// Runs a command, quietly; true when it exits 0.
-bool run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-// Runs a command as nobody; true when it exits 0.
-bool runAsNobody(const QStringList& command)
-{
-    const QStringList setpriv = asNobody(command);
-    return run(setpriv.first(), setpriv.mid(1));
-}
-
-// strace attached to this process while it saves: the named system call
-// fails (or kills) as told, on the one file or folder given (-P). Ended by
-// its process id when the save is done, which lets the process go on.
-class Injected {
-public:
-    Injected(const QString& inject, const QString& path)
-    {
-        m_strace.setReadChannel(QProcess::StandardError);
-        m_strace.start(u"strace"_s,
-                       {u"-o"_s, u"/dev/null"_s, u"-e"_s, u"inject="_s + inject, u"-P"_s, path, u"-p"_s,
-                        QString::number(getpid())});
-        QByteArray said;
-        while (!said.contains("attached") && m_strace.waitForReadyRead(10000))
-            said += m_strace.readAll();
-        m_attached = said.contains("attached");
-        if (!m_attached)
-            m_why = QString::fromLocal8Bit(said).trimmed();
-    }
-    ~Injected()
-    {
-        m_strace.terminate();
-        m_strace.waitForFinished(10000);
-    }
-    bool attached() const { return m_attached; }
-    QString why() const { return m_why; }
-
-private:
-    QProcess m_strace;
-    bool m_attached = false;
-    QString m_why;
-};
-
-// A read lease on the file, as a file server holds one for its client, never
-// given up: the lease's break signal is ignored.
-class HeldLease {
-public:
-    explicit HeldLease(const QString& path)
-        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
-    {
-        struct sigaction ignore { };
-        ignore.sa_handler = SIG_IGN;
-        m_held = m_fd >= 0 && ::sigaction(SIGRTMIN + 2, &ignore, nullptr) == 0
-            && ::fcntl(m_fd, F_SETSIG, SIGRTMIN + 2) == 0 && ::fcntl(m_fd, F_SETLEASE, F_RDLCK) == 0;
-    }
-    ~HeldLease()
-    {
-        if (m_fd >= 0) {
-            ::fcntl(m_fd, F_SETLEASE, F_UNLCK);
-            ::close(m_fd);
-        }
-    }
-    bool held() const { return m_held; }
-
-private:
-    int m_fd;
-    bool m_held = false;
-};
-
-// The copy of a file's old content a save left beside it.
+// The copy of a file's old content a save left beside it, where there is
+// one alone.
 QString copyIn(const QString& folder)
 {
-    const QStringList copies = QDir(folder).entryList({u".cennik-*~"_s}, QDir::Files | QDir::Hidden);
-    return copies.size() == 1 ? folder + u'/' + copies[0] : QString();
+    const QStringList copies = keptCopiesIn(folder);
+    return copies.size() == 1 ? copies[0] : QString();
 }
 } // namespace
 
@@ -115,6 +46,25 @@ class TestForm3 : public QObject {
     Q_OBJECT
 
     TemporaryHome m_home;
+
+public:
+    // What goes wrong in a save the clerk is told of.
+    enum class Problem {
+        Planted,           // another user's file in a shared folder
+        Immutable,         // the file is immutable (chattr +i)
+        NameTakenAway,     // the scratch file's name is taken away before the rename
+        Lease,             // another program's lease, held past the wait
+        FolderSyncFails,   // the folder's sync fails once the file is in place
+        DiskFailsAtRename, // the disk fails at the rename, and the scratch name cannot be removed
+        PutBackFails,      // written where it lies (a second link), cutting the length and putting back fail
+        NoCopy,            // a folder that takes no new names, and no kept folder
+        KilledEarlier,     // an earlier save of the file was killed while writing it where it lies
+    };
+    Q_ENUM(Problem)
+    // The file afterwards: its old content, the new, or torn (its old content
+    // then in a copy).
+    enum class Content { Old, New, Torn };
+    Q_ENUM(Content)
 
 private slots:
     void init() { QVERIFY(m_home.isValid()); }
@@ -432,8 +382,8 @@ private slots:
         bool mounted = false;
         if (geteuid() == 0) {
             // Permissions do not stop root; a read-only mount does.
-            mounted = run(QStringLiteral("mount"), {u"--bind"_s, u"-o"_s, u"ro"_s, place, place})
-                && run(QStringLiteral("mount"), {u"-o"_s, u"remount,bind,ro"_s, place});
+            mounted = commandRuns({QStringLiteral("mount"), u"--bind"_s, u"-o"_s, u"ro"_s, place, place})
+                && commandRuns({QStringLiteral("mount"), u"-o"_s, u"remount,bind,ro"_s, place});
             if (!mounted)
                 QSKIP("running as root where a read-only mount cannot be made");
         } else {
@@ -447,7 +397,7 @@ private slots:
         visit.saveAs(QStringLiteral("C:"), QStringLiteral("\\ro\\kosztorys"));
         const QByteArray kept = fileBytes(place + QStringLiteral("/kosztorys.txt"));
         if (mounted)
-            run(QStringLiteral("umount"), {place});
+            commandError({QStringLiteral("umount"), place});
         else
             QFile::setPermissions(place, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -460,7 +410,7 @@ private slots:
     {
         const QString disk = m_home.filePath(QStringLiteral("full"));
         QVERIFY(QDir().mkpath(disk));
-        if (!run(QStringLiteral("mount"), {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=64k"_s, u"tmpfs"_s, disk}))
+        if (!commandRuns({QStringLiteral("mount"), u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=64k"_s, u"tmpfs"_s, disk}))
             QSKIP("a small disk cannot be mounted here (needs root and the right to mount)");
         const QString target = disk + QStringLiteral("/kosztorys.txt");
         QVERIFY(writeBytes(target, "old quote"));
@@ -475,7 +425,7 @@ private slots:
         visit.saveAs(QStringLiteral("C:"), QStringLiteral("\\full\\kosztorys"));
         const QByteArray kept = fileBytes(target);
         const QStringList left = QDir(disk).entryList(QDir::Files);
-        run(QStringLiteral("umount"), {disk});
+        commandError({QStringLiteral("umount"), disk});
 
         QCOMPARE(visit.desktop.warned.size(), 1);
         QVERIFY(visit.desktop.warned[0].startsWith(
@@ -551,7 +501,7 @@ private slots:
         QVERIFY(shared.ok);
         const QString link = shared.filePath(onTheWay ? u"oferty"_s : u"kosztorys.txt"_s);
         if (linkIsTheirs)
-            QVERIFY(runAsNobody({u"ln"_s, u"-s"_s, linked, link}));
+            QVERIFY(commandRuns(asNobody({u"ln"_s, u"-s"_s, linked, link})));
         else
             QVERIFY(QFile::link(linked, link));
 
@@ -573,113 +523,130 @@ private slots:
     void saveProblemsAreToldInTheClerksWords_data()
     {
         // clang-format off
-        QTest::addColumn<QString>("situation");
+        QTest::addColumn<Problem>("problem");
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("told");    // an OK box: the file was saved
-        QTest::addColumn<QString>("content"); // the file afterwards: old or new
+        QTest::addColumn<Content>("content");
         QTest::newRow("another user's file in a shared folder")
-            << "planted" << visit::polish
+            << Problem::Planted << visit::polish
             << u"Nie udało się zapisać pliku %1:\nto plik innego użytkownika we wspólnym folderze; program go nie nadpisuje."_s
-            << false << "old";
+            << false << Content::Old;
         QTest::newRow("the file system does not allow it")
-            << "immutable" << visit::english
-            << u"The file %1 could not be saved:\nthe disk's file system does not allow this."_s << false << "old";
+            << Problem::Immutable << visit::english
+            << u"The file %1 could not be saved:\nthe disk's file system does not allow this."_s << false << Content::Old;
         QTest::newRow("the folder changed while saving")
-            << "name taken away" << visit::german
+            << Problem::NameTakenAway << visit::german
             << u"Die Datei %1 konnte nicht gespeichert werden:\nder Ordner hat sich beim Speichern geändert."_s
-            << false << "old";
+            << false << Content::Old;
         QTest::newRow("another program holds the file")
-            << "lease" << visit::polish
+            << Problem::Lease << visit::polish
             << u"Nie udało się zapisać pliku %1:\nplik ciągle się zmienia albo trzyma go inny program; spróbuj jeszcze raz."_s
-            << false << "old";
+            << false << Content::Old;
         QTest::newRow("saved, but the disk did not confirm it")
-            << "folder sync fails" << visit::english
+            << Problem::FolderSyncFails << visit::english
             << u"The file %1 was saved, but the disk did not confirm it:\nthe disk reported a read or write error (it may "
                "be damaged or was removed)."_s
-            << false << "new";
+            << false << Content::New;
         QTest::newRow("the disk failed at the rename")
-            << "disk fails at the rename" << visit::polish
+            << Problem::DiskFailsAtRename << visit::polish
             << u"Plik %1 mógł nie zostać zapisany; plik nie pokazuje nowej treści:\ndysk zgłosił błąd odczytu lub zapisu "
                "(może jest uszkodzony albo został odłączony).\nSprawdź, czy dysk jest nadal podłączony, otwórz plik i "
                "zobacz, czy zawiera nowy kosztorys; jeśli nie, zapisz jeszcze raz."_s
-            << false << "old";
+            << false << Content::Old;
         QTest::newRow("the old content could not be put back")
-            << "put back fails" << visit::german
+            << Problem::PutBackFails << visit::german
             << u"Die Datei %1 konnte nicht gespeichert werden:\nder Datenträger meldete einen Lese- oder Schreibfehler "
                "(vielleicht ist er beschädigt oder wurde entfernt).\nDer bisherige Inhalt ist in %2 aufbewahrt."_s
-            << false << "torn";
+            << false << Content::Torn;
         QTest::newRow("no copy of the old content anywhere")
-            << "no copy" << visit::german
+            << Problem::NoCopy << visit::german
             << u"Die Datei %1 konnte nicht gespeichert werden:\nvon seinem bisherigen Inhalt konnte vorher keine Kopie "
                "abgelegt werden (weder daneben noch im Benutzerordner), daher blieb die Datei unverändert; bitte Platz "
                "schaffen oder unter einem anderen Namen speichern."_s
-            << false << "old";
+            << false << Content::Old;
         QTest::newRow("an earlier save was cut short")
-            << "killed earlier" << visit::english
+            << Problem::KilledEarlier << visit::english
             << u"The file %1 was saved. An earlier save of it was cut short; what the file held before that save is "
                "kept in:\n%2\nCheck it; once checked, it may be deleted."_s
-            << true << "new";
+            << true << Content::New;
         // clang-format on
     }
     void saveProblemsAreToldInTheClerksWords()
     {
-        QFETCH(QString, situation);
+        QFETCH(Problem, problem);
         QFETCH(QString, flag);
         QFETCH(QString, message);
         QFETCH(bool, told);
-        QFETCH(QString, content);
+        QFETCH(Content, content);
         if (geteuid() != 0)
             QSKIP("another user's file, a file flag, a lease and strace's injection need the test to run as root");
-        SharedFolder folder(situation == u"planted"_s ? 01777 : 0755);
+        SharedFolder folder(problem == Problem::Planted ? 01777 : 0755);
         QVERIFY(folder.ok);
         const QString path = folder.filePath(u"kosztorys.txt"_s);
         const QByteArray name = QFile::encodeName(path);
         // Longer than the new quote, so that the old length must be cut.
         const QByteArray old = "old quote" + QByteArray(400, '.') + "\r\n";
         QVERIFY(writeBytes(path, old));
-        const bool inPlace = situation == u"put back fails"_s || situation == u"killed earlier"_s;
+        const bool inPlace = problem == Problem::PutBackFails || problem == Problem::KilledEarlier;
         if (inPlace)
             QCOMPARE(::link(name.constData(), QFile::encodeName(folder.filePath(u"kopia.txt"_s)).constData()), 0);
-        if (situation == u"planted"_s) {
+        switch (problem) {
+        case Problem::Planted:
             QCOMPARE(chown(name.constData(), nobody, nobody), 0);
-        } else if (situation == u"immutable"_s && !run(u"chattr"_s, {u"+i"_s, path})) {
-            QSKIP("this file system keeps no such flag");
-        } else if (situation == u"no copy"_s) {
+            break;
+        case Problem::Immutable:
+            if (!commandRuns({u"chattr"_s, u"+i"_s, path}))
+                QSKIP("this file system keeps no such flag");
+            break;
+        case Problem::NoCopy:
             // A folder that takes no new names, and no kept folder in the
             // home: the file would be written where it lies with no copy.
-            if (!run(u"chattr"_s, {u"+i"_s, folder.dir.path()}))
+            if (!commandRuns({u"chattr"_s, u"+i"_s, folder.dir.path()}))
                 QSKIP("this file system keeps no such flag");
             qputenv("XDG_STATE_HOME", "/dev/null/state");
-        } else if (situation == u"killed earlier"_s) {
+            break;
+        case Problem::KilledEarlier: {
             QProcess strace;
-            strace.start(u"strace"_s,
-                         {u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s, u"inject=ftruncate:signal=SIGKILL"_s,
-                          u"-P"_s, path, QStringLiteral(SAVEHELPER), u"once"_s, path, u"cut short"_s});
+            strace.setProcessEnvironment(tracedEnvironment());
+            const QStringList command = injecting(u"ftruncate:signal=SIGKILL"_s, path, u"/dev/null"_s,
+                                                  {QStringLiteral(SAVEHELPER), u"once"_s, path, u"cut short"_s});
+            strace.start(command.first(), command.mid(1));
             QVERIFY(strace.waitForFinished(60000));
             QVERIFY2(!copyIn(folder.dir.path()).isEmpty(), "the killed save left no copy: the test proves nothing");
+            break;
+        }
+        case Problem::NameTakenAway:
+        case Problem::Lease:
+        case Problem::FolderSyncFails:
+        case Problem::DiskFailsAtRename:
+        case Problem::PutBackFails:
+            break; // as the save runs
         }
 
         Visit visit(qPrintable(flag));
         visit.main.controls().zapisz->trigger();
         {
             std::optional<Injected> injected;
-            if (situation == u"name taken away"_s)
+            if (problem == Problem::NameTakenAway)
                 injected.emplace(u"renameat,renameat2:error=ENOENT"_s, folder.dir.path());
-            else if (situation == u"disk fails at the rename"_s)
+            else if (problem == Problem::DiskFailsAtRename)
                 // The temporary name cannot be removed either, as from a
                 // stick pulled.
                 injected.emplace(u"renameat,renameat2,unlinkat:error=EIO"_s, folder.dir.path());
-            else if (situation == u"folder sync fails"_s)
+            else if (problem == Problem::FolderSyncFails)
                 injected.emplace(u"fsync:error=EIO"_s, folder.dir.path());
-            else if (situation == u"put back fails"_s)
+            else if (problem == Problem::PutBackFails)
                 injected.emplace(u"ftruncate:error=EIO"_s, path);
-            if (injected && !injected->attached())
-                QSKIP(qPrintable(u"strace may not attach here: "_s + injected->why()));
-            std::optional<HeldLease> lease;
-            if (situation == u"lease"_s) {
-                lease.emplace(path);
-                if (!lease->held())
+            if (injected && !injected->attached()) {
+                if (injected->notPermitted())
+                    QSKIP(qPrintable(u"strace may not attach here: "_s + injected->why()));
+                QFAIL(qPrintable(u"strace did not attach: "_s + injected->why()));
+            }
+            std::optional<Lease> lease;
+            if (problem == Problem::Lease) {
+                lease.emplace(path, Lease::WhenBroken::Held);
+                if (!lease->taken())
                     QSKIP("this file system gives no leases");
                 // Held past the wait: the wait is made nothing, not waited out.
                 platform::setLeaseWait(std::chrono::milliseconds(0));
@@ -687,8 +654,8 @@ private slots:
             visit.fillAndSave(folder.dir.path(), u"\\kosztorys"_s);
             platform::setLeaseWait(std::chrono::seconds(5));
         }
-        run(u"chattr"_s, {u"-i"_s, path});
-        run(u"chattr"_s, {u"-i"_s, folder.dir.path()});
+        commandError({u"chattr"_s, u"-i"_s, path});
+        commandError({u"chattr"_s, u"-i"_s, folder.dir.path()});
         qunsetenv("XDG_STATE_HOME");
 
         const QString kept = copyIn(folder.dir.path());
@@ -697,13 +664,19 @@ private slots:
         QCOMPARE(told ? visit.desktop.warned : visit.desktop.told, QStringList{});
         QCOMPARE(visit.forms.form3().isVisible(), !told);
         const QByteArray saved = fileBytes(path);
-        if (content == u"old"_s)
+        switch (content) {
+        case Content::Old:
             QCOMPARE(saved, old);
-        else if (content == u"new"_s)
+            break;
+        case Content::New:
             QVERIFY2(saved.startsWith(savedHeading(platform::Language::English)), saved.constData());
+            break;
+        case Content::Torn:
+            break; // neither, or either: the copy holds the old content
+        }
         if (!kept.isEmpty())
             QCOMPARE(fileBytes(kept), old);
-        if (situation == u"disk fails at the rename"_s) {
+        if (problem == Problem::DiskFailsAtRename) {
             // What the failed save could not remove goes at the next save in
             // that folder, by the same program.
             visit.desktop.warned.clear();
@@ -727,31 +700,31 @@ private slots:
     void systemReasonsAreToldInTheChosenLanguage_data()
     {
         // clang-format off
-        QTest::addColumn<QString>("error"); // injected; none: the path's folder is missing
+        QTest::addColumn<int>("error"); // injected; 0: the path's folder is missing
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("no space") << "ENOSPC" << visit::german
+        QTest::newRow("no space") << ENOSPC << visit::german
             << u"der Datenträger ist voll; bitte Platz schaffen oder auf einem anderen Datenträger speichern."_s;
-        QTest::newRow("read-only") << "EROFS" << visit::polish
+        QTest::newRow("read-only") << EROFS << visit::polish
             << u"dysk jest tylko do odczytu (może zabezpieczony przed zapisem); zapisz na innym dysku."_s;
-        QTest::newRow("no such folder") << "" << visit::english
+        QTest::newRow("no such folder") << 0 << visit::english
             << u"there is no such folder; check the drive and the path."_s;
-        QTest::newRow("access denied") << "EACCES" << visit::german
+        QTest::newRow("access denied") << EACCES << visit::german
             << u"hier darf nicht geschrieben werden; bitte woanders speichern oder um Zugriff bitten."_s;
-        QTest::newRow("busy") << "EBUSY" << visit::english
+        QTest::newRow("busy") << EBUSY << visit::english
             << u"the file is in use by another program; close it and try again."_s;
-        QTest::newRow("name too long") << "ENAMETOOLONG" << visit::polish
+        QTest::newRow("name too long") << ENAMETOOLONG << visit::polish
             << u"nazwa pliku albo ścieżka jest za długa; wybierz krótszą."_s;
-        QTest::newRow("no medium") << "ENOMEDIUM" << visit::polish
+        QTest::newRow("no medium") << ENOMEDIUM << visit::polish
             << u"w tym napędzie nie ma nośnika albo nie ma takiego dysku; włóż nośnik albo wybierz inny dysk."_s;
         // clang-format on
     }
     void systemReasonsAreToldInTheChosenLanguage()
     {
-        QFETCH(QString, error);
+        QFETCH(int, error);
         QFETCH(QString, flag);
         QFETCH(QString, reason);
-        if (geteuid() != 0 && !error.isEmpty())
+        if (geteuid() != 0 && error != 0)
             QSKIP("strace's injection needs the test to run as root");
         SharedFolder folder(0755);
         QVERIFY(folder.ok);
@@ -759,12 +732,17 @@ private slots:
         visit.main.controls().zapisz->trigger();
         {
             std::optional<Injected> injected;
-            if (!error.isEmpty()) {
-                injected.emplace(u"newfstatat:error="_s + error + u":when=1"_s, folder.dir.path());
-                if (!injected->attached())
-                    QSKIP(qPrintable(u"strace may not attach here: "_s + injected->why()));
+            if (error != 0) {
+                // strace knows the error by its name.
+                injected.emplace(u"newfstatat:error="_s + QString::fromLatin1(strerrorname_np(error)) + u":when=1"_s,
+                                 folder.dir.path());
+                if (!injected->attached()) {
+                    if (injected->notPermitted())
+                        QSKIP(qPrintable(u"strace may not attach here: "_s + injected->why()));
+                    QFAIL(qPrintable(u"strace did not attach: "_s + injected->why()));
+                }
             }
-            visit.fillAndSave(folder.dir.path(), error.isEmpty() ? u"\\brak\\kosztorys"_s : u"\\kosztorys"_s);
+            visit.fillAndSave(folder.dir.path(), error == 0 ? u"\\brak\\kosztorys"_s : u"\\kosztorys"_s);
         }
         QCOMPARE(visit.desktop.warned.size(), 1);
         QCOMPARE(visit.desktop.warned[0].section(u'\n', 1), reason);
@@ -785,13 +763,14 @@ private slots:
         QFile file(image);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(8 * 1024 * 1024));
         file.close();
-        if (geteuid() != 0 || !run(u"mkfs.vfat"_s, {image}) || !run(u"fusefat"_s, {u"-o"_s, u"rw+"_s, image, stick}))
+        if (geteuid() != 0 || !commandRuns({u"mkfs.vfat"_s, image})
+            || !commandRuns({u"fusefat"_s, u"-o"_s, u"rw+"_s, image, stick}))
             QSKIP("a FAT stick cannot be mounted here (needs root, mkfs.vfat and fusefat)");
 
         Visit visit(visit::english);
         visit.saveAs(stick, u"\\oferta:maj"_s);
         const QStringList left = QDir(stick).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        run(u"umount"_s, {stick});
+        commandError({u"umount"_s, stick});
 
         QCOMPARE(visit.desktop.warned,
                  QStringList{u"The file %1/oferta:maj.txt could not be saved:\nthe disk does not allow a file named "

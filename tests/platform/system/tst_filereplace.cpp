@@ -5,9 +5,13 @@
 // is skipped, saying why. A save killed or failed at a named system call runs
 // in the save tests' second process under strace. Then what a save keeps of
 // the file and of the names around it, and who may read it meanwhile.
+#include "command.h"
 #include "filereplace.h"
 #include "files.h"
+#include "keptcopies.h"
+#include "lease.h"
 #include "otheruser.h"
+#include "strace.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -20,13 +24,14 @@
 #include <QTest>
 #include <QThread>
 #include <algorithm>
-#include <csignal>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using Outcome = platform::ReplaceResult::Outcome;
@@ -35,69 +40,10 @@ namespace {
 const QByteArray oldContent = "old quote, longer than the new one, so that it must be cut........\r\n";
 const QByteArray newContent = "new quote\r\n";
 
-// Runs a command, quietly; its error output when it fails, else empty.
-QString run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000))
-        return program + u" did not finish"_s;
-    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
-        return {};
-    const QString error = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-    return program + u": "_s + (error.isEmpty() ? u"failed"_s : error);
-}
-QString run(const QStringList& command)
-{
-    return run(command.first(), command.mid(1));
-}
-
-// A read lease as a file server holds one for its client. Told to give it
-// up (a signal), it does so at once, as the server does, or never.
-int leaseFd = -1;
-volatile sig_atomic_t leaseGivenUp = 0;
-bool givesUp = true;
-
-void leaseBroken(int)
-{
-    if (givesUp && leaseFd >= 0) {
-        ::fcntl(leaseFd, F_SETLEASE, F_UNLCK);
-        leaseGivenUp = 1;
-    }
-}
-
-bool takeLease(const QString& path)
-{
-    leaseFd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    struct sigaction action { };
-    action.sa_handler = leaseBroken;
-    return leaseFd >= 0 && ::sigaction(SIGRTMIN + 1, &action, nullptr) == 0
-        && ::fcntl(leaseFd, F_SETSIG, SIGRTMIN + 1) == 0 && ::fcntl(leaseFd, F_SETLEASE, F_RDLCK) == 0;
-}
-
-void dropLease()
-{
-    if (leaseFd >= 0) {
-        ::fcntl(leaseFd, F_SETLEASE, F_UNLCK);
-        ::close(leaseFd);
-    }
-    leaseFd = -1;
-}
-
 // Everything in a folder, hidden names too.
 QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-// The copies of old content a killed save left ("…~") in the folder, by
-// their paths.
-QStringList copiesIn(const QString& folder)
-{
-    QStringList copies = QDir(folder).entryList({u".cennik-*~"_s}, QDir::Files | QDir::Hidden);
-    for (QString& copy : copies)
-        copy.prepend(folder + u'/');
-    return copies;
 }
 
 // What makes a file the file it is, but its content: owner, group, rights,
@@ -136,7 +82,7 @@ bool setAttributes(const QString& tool, const QStringList& arguments)
         QTest::qFail(qPrintable(tool + u" is missing: scripts/deps test installs it"_s), __FILE__, __LINE__);
         return false;
     }
-    if (!run(tool, arguments).isEmpty()) {
+    if (!commandError(QStringList{tool} + arguments).isEmpty()) {
         QTest::qSkip(qPrintable(tool + u" failed: this file system keeps no such attribute"_s), __FILE__, __LINE__);
         return false;
     }
@@ -162,7 +108,7 @@ public:
     {
         // Only what was mounted here, newest first.
         for (auto mount = m_mounted.crbegin(); mount != m_mounted.crend(); ++mount)
-            run(u"umount"_s, {*mount});
+            commandError({u"umount"_s, *mount});
         // The GNOME share's daemons, which end their own helpers as they go.
         for (QProcess* daemon : {&m_gvfsd, &m_bus}) {
             if (daemon->state() != QProcess::NotRunning) {
@@ -171,7 +117,7 @@ public:
             }
         }
         if (!m_loop.isEmpty())
-            run(u"losetup"_s, {u"-d"_s, m_loop});
+            commandError({u"losetup"_s, u"-d"_s, m_loop});
     }
 
     // Makes each disk it can; a missing tool fails, naming it.
@@ -194,11 +140,11 @@ public:
             return {};
         }
         mount(u"tmpfs"_s, [](const QString& at) {
-            return run(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=4m"_s, u"tmpfs"_s, at});
+            return commandError({u"mount"_s, u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=4m"_s, u"tmpfs"_s, at});
         });
         mount(u"exfat"_s, [this](const QString& at) {
             const QString image = makeImage(u"exfat"_s);
-            if (const QString error = run(u"mkfs.exfat"_s, {image}); !error.isEmpty())
+            if (const QString error = commandError({u"mkfs.exfat"_s, image}); !error.isEmpty())
                 return error;
             // exfat-fuse mounts a block device only.
             QProcess losetup;
@@ -206,26 +152,26 @@ public:
             if (!losetup.waitForFinished(10000) || losetup.exitCode() != 0)
                 return u"no loop device: "_s + QString::fromLocal8Bit(losetup.readAllStandardError()).trimmed();
             m_loop = QString::fromLocal8Bit(losetup.readAllStandardOutput()).trimmed();
-            return run(u"mount.exfat-fuse"_s, {m_loop, at});
+            return commandError({u"mount.exfat-fuse"_s, m_loop, at});
         });
         mount(u"fat"_s, [this](const QString& at) {
             const QString image = makeImage(u"fat"_s);
-            if (const QString error = run(u"mkfs.vfat"_s, {image}); !error.isEmpty())
+            if (const QString error = commandError({u"mkfs.vfat"_s, image}); !error.isEmpty())
                 return error;
-            return run(u"fusefat"_s, {u"-o"_s, u"rw+"_s, image, at});
+            return commandError({u"fusefat"_s, u"-o"_s, u"rw+"_s, image, at});
         });
         mount(u"ntfs"_s, [this](const QString& at) {
             const QString image = makeImage(u"ntfs"_s);
-            if (const QString error = run(u"mkntfs"_s, {u"-q"_s, u"-F"_s, u"-f"_s, image}); !error.isEmpty())
+            if (const QString error = commandError({u"mkntfs"_s, u"-q"_s, u"-F"_s, u"-f"_s, image}); !error.isEmpty())
                 return error;
             // As a desktop mounts it: no name Windows could not open.
-            return run(u"ntfs-3g"_s, {u"-o"_s, u"windows_names"_s, image, at});
+            return commandError({u"ntfs-3g"_s, u"-o"_s, u"windows_names"_s, image, at});
         });
         mountGvfs();
         mount(u"bindfs"_s, [this](const QString& at) {
             const QString under = m_base.filePath(u"bindfs-under"_s);
             QDir().mkpath(under);
-            return run(u"bindfs"_s, {under, at});
+            return commandError({u"bindfs"_s, under, at});
         });
         return {};
     }
@@ -356,6 +302,12 @@ public:
     // whole in a copy the next save tells.
     enum class Content { Old, New, Empty, Whole };
     Q_ENUM(Content)
+    // What a name that is no regular file is.
+    enum class Thing { Device, Pipe, Folder };
+    Q_ENUM(Thing)
+    // What makes the file saved over the file it is, besides its content.
+    enum class Kept { Nothing, Owner, AccessList, Attribute, SecondLink, WritableByAll };
+    Q_ENUM(Kept)
 
 private:
     static QString diskName(Disk disk)
@@ -384,19 +336,13 @@ private:
     QStringList m_unflag; // folders and files given chattr flags, taken off after each row
     QString m_helper;     // the save tests' second process, where another user may run it
     int m_row = 0;
-    QString m_state;      // the user's state folder for this test (XDG_STATE_HOME), where the kept folder is
-    QStringList m_remove; // files made to fill a disk, removed after each row
-    int m_lockFd = -1;    // the file as another saver holds it locked
+    QString m_state;              // the user's state folder for this test (XDG_STATE_HOME), where the kept folder is
+    QStringList m_remove;         // files made to fill a disk, removed after each row
+    int m_lockFd = -1;            // the file as another saver holds it locked
+    std::optional<Lease> m_lease; // another program's on the file
 
     // The copies of old content in the user's kept folder, by their paths.
-    QStringList keptCopies() const
-    {
-        const QString kept = m_state + u"/cennik/kept"_s;
-        QStringList copies = QDir(kept).entryList({u".cennik-*~"_s}, QDir::Files | QDir::Hidden);
-        for (QString& copy : copies)
-            copy.prepend(kept + u'/');
-        return copies;
-    }
+    QStringList keptCopies() const { return keptCopiesIn(m_state + u"/cennik/kept"_s); }
 
     // The second process: one save of newContent, under strace when inject is
     // given and as nobody when asked. Its outcome, or -1 when it was killed.
@@ -407,18 +353,10 @@ private:
         if (byNobody)
             command = asNobody(command);
         const QString calls = m_disks.base() + u"/calls"_s;
-        if (!inject.isEmpty()) {
-            QStringList strace{u"strace"_s, u"-f"_s, u"-qq"_s, u"-o"_s, calls, u"-e"_s, u"inject="_s + inject};
-            if (!traced.isEmpty())
-                strace << u"-P"_s << traced;
-            command = strace + command;
-        }
+        if (!inject.isEmpty())
+            command = injecting(inject, traced, calls, command);
         QProcess helper;
-        // The leak detector of the error-detecting build cannot work under a
-        // tracer.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"ASAN_OPTIONS"_s, environment.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=0"_s);
-        helper.setProcessEnvironment(environment);
+        helper.setProcessEnvironment(tracedEnvironment());
         helper.start(command.takeFirst(), command);
         helper.waitForFinished(60000);
         log = QString::fromLocal8Bit(fileBytes(calls));
@@ -474,9 +412,9 @@ private slots:
         m_lockFd = -1;
         platform::setLockWait(std::chrono::seconds(5));
         for (const QString& flagged : std::as_const(m_unflag))
-            run(u"chattr"_s, {u"-a"_s, u"-i"_s, flagged});
+            commandError({u"chattr"_s, u"-a"_s, u"-i"_s, flagged});
         m_unflag.clear();
-        dropLease();
+        m_lease.reset();
         platform::setLeaseWait(std::chrono::seconds(5));
     }
 
@@ -570,6 +508,9 @@ private slots:
         QVERIFY2(m_ready.isEmpty(), qPrintable(m_ready));
         QString why;
         const QString root = m_disks.root(diskName(disk), why);
+        // A disk that could not be made says why; one never made is the test's own fault.
+        if (root.isEmpty())
+            QVERIFY2(!why.isEmpty(), qPrintable(u"no such disk: "_s + diskName(disk)));
         if (root.isEmpty())
             QSKIP(qPrintable(why));
         const bool planted = situation == Situation::Planted1777 || situation == Situation::Planted1770;
@@ -600,15 +541,16 @@ private slots:
         } else if (flagged) {
             const bool immutable = situation != Situation::AppendOnlyFolder;
             const QString what = situation == Situation::ImmutableFile ? path : folder;
-            if (const QString error = run(u"chattr"_s, {immutable ? u"+i"_s : u"+a"_s, what}); !error.isEmpty())
+            if (const QString error = commandError({u"chattr"_s, immutable ? u"+i"_s : u"+a"_s, what});
+                !error.isEmpty())
                 QSKIP(qPrintable(u"this file system keeps no such flag: "_s + error));
             m_unflag << what;
             if (situation == Situation::ImmutableNoKept)
                 qputenv("XDG_STATE_HOME", "/dev/null/state");
         } else if (situation == Situation::LeaseGivenUp || situation == Situation::LeaseHeld) {
-            givesUp = situation == Situation::LeaseGivenUp;
-            leaseGivenUp = 0;
-            if (!takeLease(path))
+            const bool givesUp = situation == Situation::LeaseGivenUp;
+            m_lease.emplace(path, givesUp ? Lease::WhenBroken::GivenUp : Lease::WhenBroken::Held);
+            if (!m_lease->taken())
                 QSKIP("this file system gives no leases");
             // Held past the wait: the wait is made nothing, not waited out.
             if (!givesUp)
@@ -660,7 +602,7 @@ private slots:
                          qPrintable(u"the call was never made, so nothing was injected:\n"_s + log));
         }
         if (situation == Situation::LeaseGivenUp)
-            QVERIFY(leaseGivenUp);
+            QVERIFY(m_lease->givenUp());
         const QByteArray after = fileBytes(path);
         QCOMPARE(got, outcome);
         QCOMPARE(kept, QString());
@@ -668,7 +610,7 @@ private slots:
         if (content == Content::Whole) {
             // Killed: either the file is whole, or its old content is whole
             // in a copy beside it, which the next save tells.
-            const QStringList copies = copiesIn(folder) + keptCopies();
+            const QStringList copies = keptCopiesIn(folder) + keptCopies();
             const bool whole = after == oldContent || after == newContent;
             QVERIFY2(whole || copies.size() == 1, qPrintable(u"torn, and no copy: "_s + QString::fromLatin1(after)));
             // Saved again, twice, by the same user: the copy is told once,
@@ -692,7 +634,7 @@ private slots:
             for (const QString& copy : std::as_const(told))
                 QCOMPARE(fileBytes(copy), oldContent);
             // A copy not needed is gone; one told stays, for the clerk.
-            QCOMPARE(copiesIn(folder) + keptCopies(), told);
+            QCOMPARE(keptCopiesIn(folder) + keptCopies(), told);
         } else if (outcome == -1) {
             // Killed where only a new name was given: the next save finds no
             // hidden second name of the file, and replaces it.
@@ -725,36 +667,41 @@ private slots:
     void targetsThatAreNoFileAreLeftAsTheyWere_data()
     {
         // clang-format off
-        QTest::addColumn<QString>("kind");
+        QTest::addColumn<Thing>("thing");
         QTest::addColumn<bool>("linked"); // the name is a link to it
-        for (const char* kind : {"device", "pipe", "folder"}) {
-            QTest::addRow("%s", kind) << kind << false;
-            QTest::addRow("link to a %s", kind) << kind << true;
+        for (const auto& [thing, name] : {std::pair{Thing::Device, "device"}, std::pair{Thing::Pipe, "pipe"},
+                                          std::pair{Thing::Folder, "folder"}}) {
+            QTest::addRow("%s", name) << thing << false;
+            QTest::addRow("link to a %s", name) << thing << true;
         }
         // clang-format on
     }
     void targetsThatAreNoFileAreLeftAsTheyWere()
     {
-        QFETCH(QString, kind);
+        QFETCH(Thing, thing);
         QFETCH(bool, linked);
         SharedFolder folder(0755);
         QVERIFY(folder.ok);
-        const QString thing = folder.filePath(u"thing"_s);
-        const QByteArray name = QFile::encodeName(thing);
-        if (kind == u"device"_s) {
+        const QString made = folder.filePath(u"thing"_s);
+        const QByteArray name = QFile::encodeName(made);
+        switch (thing) {
+        case Thing::Device:
             // The same device as /dev/null, made in the test's own folder.
             if (::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
                 QSKIP("device nodes cannot be made here (needs root)");
-        } else if (kind == u"pipe"_s) {
+            break;
+        case Thing::Pipe:
             QCOMPARE(::mkfifo(name.constData(), 0666), 0);
-        } else {
-            QVERIFY(QDir().mkdir(thing));
+            break;
+        case Thing::Folder:
+            QVERIFY(QDir().mkdir(made));
+            break;
         }
         const QString path = folder.filePath(u"kosztorys.txt"_s);
         if (linked)
-            QVERIFY(QFile::link(thing, path));
+            QVERIFY(QFile::link(made, path));
         else
-            QVERIFY(QFile::rename(thing, path));
+            QVERIFY(QFile::rename(made, path));
         struct stat before { };
         QCOMPARE(::lstat(QFile::encodeName(path).constData(), &before), 0);
 
@@ -765,7 +712,7 @@ private slots:
         QCOMPARE(after.st_ino, before.st_ino);
         QCOMPARE(after.st_mode, before.st_mode);
         if (linked)
-            QCOMPARE(QFileInfo(path).symLinkTarget(), thing);
+            QCOMPARE(QFileInfo(path).symLinkTarget(), made);
         QCOMPARE(entries(folder.dir.path()).size(), linked ? 2 : 1); // no temporary file left behind
     }
 
@@ -835,7 +782,7 @@ private slots:
             QString log;
             QCOMPARE(saveInHelper(path, u"ftruncate:signal=SIGKILL"_s, path, false, kept, log, text), -1);
         }
-        QCOMPARE(copiesIn(folder.dir.path()).size(), 2);
+        QCOMPARE(keptCopiesIn(folder.dir.path()).size(), 2);
 
         QString kept;
         QStringList told;
@@ -934,7 +881,7 @@ private slots:
         const QString link = shared.filePath(onTheWay ? u"oferty"_s : u"kosztorys.txt"_s);
         const QString linked = onTheWay ? QFileInfo(own).path() : target;
         if (linkIsTheirs)
-            QCOMPARE(run(asNobody({u"ln"_s, u"-s"_s, linked, link})), QString());
+            QCOMPARE(commandError(asNobody({u"ln"_s, u"-s"_s, linked, link})), QString());
         else
             QVERIFY(QFile::link(linked, link));
 
@@ -953,24 +900,24 @@ private slots:
     void aSavedOverFileStaysTheFile_data()
     {
         // clang-format off
-        QTest::addColumn<QString>("kind");
+        QTest::addColumn<Kept>("kept");
         QTest::addColumn<uint>("folderMode");
         QTest::addColumn<bool>("clerkIsNobody"); // the user saving is not root and owns nothing here
-        QTest::newRow("a file of the user's own") << "own" << 0755u << false;
-        QTest::newRow("another owner and group") << "owner" << 0755u << false;
-        QTest::newRow("an access list") << "acl" << 0755u << false;
-        QTest::newRow("an extended attribute") << "xattr" << 0755u << false;
-        QTest::newRow("a second hard link") << "hardlink" << 0755u << false;
-        QTest::newRow("a folder the user may not change") << "writable" << 0755u << true;
-        QTest::newRow("a sticky folder, another owner's writable file") << "writable" << 01777u << true;
+        QTest::newRow("a file of the user's own") << Kept::Nothing << 0755u << false;
+        QTest::newRow("another owner and group") << Kept::Owner << 0755u << false;
+        QTest::newRow("an access list") << Kept::AccessList << 0755u << false;
+        QTest::newRow("an extended attribute") << Kept::Attribute << 0755u << false;
+        QTest::newRow("a second hard link") << Kept::SecondLink << 0755u << false;
+        QTest::newRow("a folder the user may not change") << Kept::WritableByAll << 0755u << true;
+        QTest::newRow("a sticky folder, another owner's writable file") << Kept::WritableByAll << 01777u << true;
         // clang-format on
     }
     void aSavedOverFileStaysTheFile()
     {
-        QFETCH(QString, kind);
+        QFETCH(Kept, kept);
         QFETCH(uint, folderMode);
         QFETCH(bool, clerkIsNobody);
-        if (geteuid() != 0 && (clerkIsNobody || kind == u"owner"_s))
+        if (geteuid() != 0 && (clerkIsNobody || kept == Kept::Owner))
             QSKIP("another user needs the test to run as root");
         SharedFolder shared(folderMode);
         QVERIFY(shared.ok);
@@ -979,18 +926,26 @@ private slots:
         QVERIFY(writeBytes(path, oldContent));
         const QByteArray name = QFile::encodeName(path);
         QCOMPARE(::chmod(name.constData(), 0640), 0);
-        if (kind == u"owner"_s) {
+        switch (kept) {
+        case Kept::Nothing:
+            break;
+        case Kept::Owner:
             QCOMPARE(::chown(name.constData(), nobody, nobody), 0);
-        } else if (kind == u"acl"_s) {
+            break;
+        case Kept::AccessList:
             if (!setAttributes(u"setfacl"_s, {u"-m"_s, u"u:nobody:rw-,g::r--"_s, path}))
                 return;
-        } else if (kind == u"xattr"_s) {
+            break;
+        case Kept::Attribute:
             if (!setAttributes(u"setfattr"_s, {u"-n"_s, u"user.cennik.note"_s, u"-v"_s, u"lakiernia"_s, path}))
                 return;
-        } else if (kind == u"hardlink"_s) {
+            break;
+        case Kept::SecondLink:
             QCOMPARE(::link(name.constData(), QFile::encodeName(other).constData()), 0);
-        } else if (kind == u"writable"_s) {
+            break;
+        case Kept::WritableByAll:
             QCOMPARE(::chmod(name.constData(), 0666), 0);
+            break;
         }
         const QString before = identity(path);
 
@@ -1006,9 +961,9 @@ private slots:
         QCOMPARE(outcome, int(Outcome::Written));
         QCOMPARE(fileBytes(path), newContent);
         QCOMPARE(identity(path), before);
-        if (kind == u"hardlink"_s)
+        if (kept == Kept::SecondLink)
             QCOMPARE(fileBytes(other), newContent);
-        QCOMPARE(entries(shared.dir.path()).size(), kind == u"hardlink"_s ? 2 : 1);
+        QCOMPARE(entries(shared.dir.path()).size(), kept == Kept::SecondLink ? 2 : 1);
         QCOMPARE(keptCopies(), QStringList());
     }
 
@@ -1134,11 +1089,7 @@ private slots:
             QVERIFY(writeBytes(path, oldContent));
         const QString log = folder.filePath(u"calls"_s);
         QProcess strace;
-        // The leak detector of the error-detecting build cannot work under
-        // a tracer; the other tests run the helper with it.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"ASAN_OPTIONS"_s, environment.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=0"_s);
-        strace.setProcessEnvironment(environment);
+        strace.setProcessEnvironment(tracedEnvironment());
         strace.start(u"strace"_s,
                      {u"-f"_s, u"-y"_s, u"-qq"_s, u"-o"_s, log, u"-e"_s,
                       u"trace=fsync,fdatasync,rename,renameat,renameat2,link,linkat"_s, QStringLiteral(SAVEHELPER),
