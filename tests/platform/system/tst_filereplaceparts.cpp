@@ -18,6 +18,7 @@
 #include <QTest>
 #include <ctime>
 #include <fcntl.h>
+#include <limits>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -33,16 +34,18 @@ constexpr uid_t asker = 1000;
 constexpr uid_t folderOwner = 0;
 constexpr uid_t stranger = 2000;
 
-// A process that has ended: its number, now free.
+// A process that has ended: a number no process can have, above the
+// system's limit, so that no new process can take it while a row runs (a
+// number freed by a process that just ended can be given again at once on
+// a busy machine).
 pid_t endedProcess()
 {
-    QProcess process;
-    process.start(u"true"_s, {});
-    if (!process.waitForStarted(10000))
+    QFile limit(u"/proc/sys/kernel/pid_max"_s);
+    if (!limit.open(QIODevice::ReadOnly))
         return 0;
-    const pid_t pid = pid_t(process.processId());
-    process.waitForFinished(10000);
-    return pid;
+    bool isNumber = false;
+    const qint64 highest = limit.readAll().trimmed().toLongLong(&isNumber);
+    return isNumber && highest > 0 && highest < std::numeric_limits<pid_t>::max() ? pid_t(highest + 1) : 0;
 }
 
 // Runs a command; its output, or nothing when it failed.
