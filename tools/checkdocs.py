@@ -148,9 +148,13 @@ def fixture_queues(root, files):
                         made.setdefault(value, f"{path}:{number}")
         elif path.endswith((".cpp", ".h", ".py")):
             # A program that runs lpadmin itself: ("lpadmin", {"-p", "NAME", ...}).
-            for found in re.finditer(r'"lpadmin"[^;]*?"-p"(?:_s)?\s*,\s*u?"([^"]+)"', text):
+            for found in re.finditer(r'"lpadmin"[^;]*?"-p"(?:_s)?\s*,\s*([^,}\]]+)', text):
                 number = text.count("\n", 0, found.start()) + 1
-                made.setdefault(found.group(1), f"{path}:{number}")
+                name = re.fullmatch(r'(?:u|QStringLiteral\()?"([^"]+)"(?:_s|\))?', found.group(1).strip())
+                if name:
+                    made.setdefault(name.group(1), f"{path}:{number}")
+                else:
+                    unknown.append(f"{path}:{number}: lpadmin -p {found.group(1).strip()}")
     return made, unknown
 
 
