@@ -386,7 +386,7 @@ private:
 
     // Whether a job that has not ended is kept from printing, with the
     // printer's words, the printer asked now.
-    std::optional<std::string> notPrinting(const JobFacts& job, const Wait& wait)
+    std::optional<std::string> notPrinting(const JobFacts& job, Wait wait)
     {
         const std::optional<PrinterFacts> printer = printerFacts(
             m_cups,

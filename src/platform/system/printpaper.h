@@ -16,6 +16,9 @@ namespace platform::printing {
 // hundredths of a millimetre.
 class PrinterPapers {
 public:
+    PrinterPapers() = default;
+    PrinterPapers(const PrinterPapers&) = delete;
+    PrinterPapers& operator=(const PrinterPapers&) = delete;
     virtual ~PrinterPapers() = default;
     // A standard paper's size by its PWG name, IPP's older name or its PPD
     // name, exactly as spelt; nullopt for a name none of them knows.

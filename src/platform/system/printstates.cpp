@@ -59,7 +59,7 @@ std::string endedReason(const JobFacts& job, const std::function<std::string()>&
 // of the job it has. A printer the user was told is paused is known to be
 // so. The words: the printer's message on the job, or its own, or else the
 // reasons.
-std::optional<std::string> notPrinting(const JobFacts& job, const PrinterFacts& printer, const Wait& wait,
+std::optional<std::string> notPrinting(const JobFacts& job, const PrinterFacts& printer, Wait wait,
                                        const std::function<std::string()>& printerMessage)
 {
     std::string keywords;

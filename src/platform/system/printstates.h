@@ -82,7 +82,7 @@ struct Wait {
 
 // Whether a job that has not ended is kept from printing, with the printer's
 // words; nullopt while it is not, or not yet worth telling.
-std::optional<std::string> notPrinting(const JobFacts& job, const PrinterFacts& printer, const Wait& wait,
+std::optional<std::string> notPrinting(const JobFacts& job, const PrinterFacts& printer, Wait wait,
                                        const std::function<std::string()>& printerMessage);
 
 // What the printer last said of a job, and since when: a printer that warms
