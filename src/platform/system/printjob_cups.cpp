@@ -1,12 +1,10 @@
+#include "cupslibrary.h"
 #include "printchannel.h"
+#include "printpaper.h"
+#include "printstates.h"
 
-#include <QLibrary>
 #include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <cmath>
 #include <condition_variable>
-#include <cstdlib>
 #include <ctime>
 #include <cups/cups.h>
 #include <memory>
@@ -21,142 +19,36 @@
 // destination with the options saved for it (lpoptions), the job created on
 // it, the document sent, then the job followed on the printer. It runs on a
 // thread of its own with its own connection; the job's object on the windows'
-// thread keeps the time, so that nothing here can hold the user up.
+// thread keeps the time, so that nothing here can hold the user up. Here are
+// the connections and the questions; what the answers mean is read in
+// printstates.h, the paper chosen in printpaper.h.
 namespace platform::printing {
 
+// The numbers printstates.h reads the answers by are the library's.
+static_assert(int(JobState::Pending) == IPP_JSTATE_PENDING && int(JobState::Held) == IPP_JSTATE_HELD
+              && int(JobState::Processing) == IPP_JSTATE_PROCESSING && int(JobState::Stopped) == IPP_JSTATE_STOPPED
+              && int(JobState::Cancelled) == IPP_JSTATE_CANCELED && int(JobState::Aborted) == IPP_JSTATE_ABORTED
+              && int(JobState::Completed) == IPP_JSTATE_COMPLETED);
+static_assert(int(PrinterState::Idle) == IPP_PSTATE_IDLE && int(PrinterState::Processing) == IPP_PSTATE_PROCESSING
+              && int(PrinterState::Stopped) == IPP_PSTATE_STOPPED);
+static_assert(ipp::okIgnoredOrSubstituted == IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED
+              && ipp::okConflicting == IPP_STATUS_OK_CONFLICTING
+              && ipp::notAuthenticated == IPP_STATUS_ERROR_NOT_AUTHENTICATED
+              && ipp::notAuthorized == IPP_STATUS_ERROR_NOT_AUTHORIZED && ipp::notFound == IPP_STATUS_ERROR_NOT_FOUND
+              && ipp::authenticationCanceled == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED
+              && ipp::releaseJob == IPP_OP_RELEASE_JOB);
+
 namespace {
-
-// The print service's client library, loaded at the first print rather than
-// at start: it brings some twenty libraries of its own (encryption,
-// Kerberos, service discovery), which would slow every start of the program
-// for a command a clerk uses now and then. Each function the program calls is
-// named once, here: the table's members and the names looked up both come
-// from this list.
-// clang-format off
-#define CENNIK_CUPS_FUNCTIONS(X)                                                                                    \
-    X(httpConnect2) X(httpSetTimeout) X(httpClose) X(cupsServer) X(ippPort) X(cupsEncryption) X(cupsUser)           \
-    X(cupsSetPasswordCB2) X(cupsGetNamedDest) X(cupsFreeDests) X(cupsGetOption) X(cupsAddOption) X(cupsFreeOptions) \
-    X(cupsCopyDestInfo) X(cupsGetDestMediaByName) X(cupsGetDestMediaBySize) X(cupsGetDestMediaDefault)              \
-    X(cupsFreeDestInfo) X(cupsCreateDestJob) X(cupsStartDestDocument) X(cupsWriteRequestData) X(cupsGetResponse)   \
-    X(cupsCancelDestJob) X(cupsLastError) X(cupsLastErrorString) X(cupsDoRequest) X(ippNewRequest) X(ippAddString) \
-    X(ippAddStrings) X(ippAddInteger) X(ippAddBoolean) X(ippFindAttribute) X(ippFirstAttribute) X(ippNextAttribute) \
-    X(ippGetName) X(ippGetInteger) X(ippGetString) X(ippGetCount) X(ippGetStatusCode) X(ippDelete)                 \
-    X(pwgMediaForPWG) X(pwgMediaForLegacy) X(pwgMediaForPPD)
-// clang-format on
-
-struct Cups {
-#define CENNIK_CUPS_MEMBER(name) decltype(&::name) name = nullptr;
-    CENNIK_CUPS_FUNCTIONS(CENNIK_CUPS_MEMBER)
-#undef CENNIK_CUPS_MEMBER
-};
 
 // Set once, on the windows' thread, before the first worker starts; only
 // read afterwards.
 const Cups* cupsLoaded = nullptr;
-
-const Cups* loadCups()
-{
-    QLibrary library(QStringLiteral("cups"), 2);
-    if (!library.load())
-        return nullptr;
-    Cups cups;
-    bool complete = true;
-    const auto resolve = [&library, &complete](auto& function, const char* name) {
-        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
-        complete = complete && function != nullptr;
-    };
-#define CENNIK_CUPS_RESOLVE(name) resolve(cups.name, #name);
-    CENNIK_CUPS_FUNCTIONS(CENNIK_CUPS_RESOLVE)
-#undef CENNIK_CUPS_RESOLVE
-    if (!complete) {
-        // Tried again, from the start, at the next print.
-        library.unload();
-        return nullptr;
-    }
-    // Kept loaded for the rest of the run (a QLibrary left alone never
-    // unloads), and the table with it.
-    static const Cups kept = cups;
-    return &kept;
-}
 
 using Outcome = PrintResult::Outcome;
 
 // How long the print service may be silent before the worker looks whether
 // it is still wanted.
 constexpr double lookEverySeconds = 0.25;
-
-// One of the library's IPP messages, freed by it again.
-class Ipp {
-public:
-    Ipp(const Cups& cups, ipp_t* ipp)
-        : m_cups(cups)
-        , m_ipp(ipp)
-    {
-    }
-    ~Ipp()
-    {
-        if (m_ipp)
-            m_cups.ippDelete(m_ipp);
-    }
-    Ipp(const Ipp&) = delete;
-    Ipp& operator=(const Ipp&) = delete;
-    ipp_t* get() const { return m_ipp; }
-    explicit operator bool() const { return m_ipp != nullptr; }
-
-    int integer(const char* name, ipp_tag_t tag) const
-    {
-        ipp_attribute_t* attribute = m_cups.ippFindAttribute(m_ipp, name, tag);
-        return attribute ? m_cups.ippGetInteger(attribute, 0) : 0;
-    }
-    std::string text(const char* name, ipp_tag_t tag) const
-    {
-        ipp_attribute_t* attribute = m_cups.ippFindAttribute(m_ipp, name, tag);
-        const char* value = attribute ? m_cups.ippGetString(attribute, 0, nullptr) : nullptr;
-        return value ? value : "";
-    }
-    std::vector<int> integers(const char* name, ipp_tag_t tag) const
-    {
-        std::vector<int> values;
-        ipp_attribute_t* attribute = m_cups.ippFindAttribute(m_ipp, name, tag);
-        for (int i = 0; attribute && i < m_cups.ippGetCount(attribute); ++i)
-            values.push_back(m_cups.ippGetInteger(attribute, i));
-        return values;
-    }
-    std::vector<std::string> texts(const char* name, ipp_tag_t tag) const
-    {
-        std::vector<std::string> values;
-        ipp_attribute_t* attribute = m_cups.ippFindAttribute(m_ipp, name, tag);
-        for (int i = 0; attribute && i < m_cups.ippGetCount(attribute); ++i) {
-            if (const char* value = m_cups.ippGetString(attribute, i, nullptr))
-                values.emplace_back(value);
-        }
-        return values;
-    }
-
-private:
-    const Cups& m_cups;
-    ipp_t* m_ipp;
-};
-
-// The options a job is created with, freed by the library again.
-class Options {
-public:
-    explicit Options(const Cups& cups)
-        : m_cups(cups)
-    {
-    }
-    ~Options() { m_cups.cupsFreeOptions(m_count, m_options); }
-    Options(const Options&) = delete;
-    Options& operator=(const Options&) = delete;
-    void add(const char* name, const char* value) { m_count = m_cups.cupsAddOption(name, value, m_count, &m_options); }
-    int count() const { return m_count; }
-    cups_option_t* get() const { return m_options; }
-
-private:
-    const Cups& m_cups;
-    int m_count = 0;
-    cups_option_t* m_options = nullptr;
-};
 
 // The path part of a printer's address, where its requests go.
 std::string resourceOf(std::string_view uri)
@@ -166,30 +58,41 @@ std::string resourceOf(std::string_view uri)
     return path == std::string_view::npos ? std::string("/") : std::string(uri.substr(path));
 }
 
-// A printer's state reasons that keep its jobs from printing until someone or
-// something outside the program acts: it is switched off, unplugged,
-// unreachable over the network, or out of something. (A network printer that
-// refuses connections is told by its queue's message alone.)
-bool blocksPrinting(std::string_view reason)
+// What an answer says of a printer, or of a job; what it does not say stays
+// empty.
+PrinterFacts printerFacts(const Ipp& answer)
 {
-    for (const std::string_view severity : {"-error", "-warning", "-report"}) {
-        if (reason.size() > severity.size() && reason.substr(reason.size() - severity.size()) == severity) {
-            if (severity == "-error")
-                return true;
-            reason.remove_suffix(severity.size());
-            break;
-        }
-    }
-    for (const std::string_view blocking :
-         {"offline", "connecting-to-device", "timed-out", "shutdown", "media-empty", "media-needed", "media-jam",
-          "door-open", "cover-open", "interlock-open", "toner-empty", "marker-supply-empty", "output-area-full"}) {
-        if (reason == blocking)
-            return true;
-    }
-    return false;
+    return {PrinterState(answer.integer("printer-state", IPP_TAG_ENUM)),
+            answer.texts("printer-state-reasons", IPP_TAG_KEYWORD),
+            answer.text("printer-state-message", IPP_TAG_TEXT),
+            answer.texts("member-uris", IPP_TAG_URI),
+            answer.texts("job-hold-until-supported", IPP_TAG_ZERO),
+            answer.integers("operations-supported", IPP_TAG_ENUM)};
+}
+std::optional<PrinterFacts> printerFacts(const Cups& cups, ipp_t* message)
+{
+    const Ipp answer(cups, message);
+    return answer ? std::optional(printerFacts(answer)) : std::nullopt;
 }
 
-class Conversation {
+JobFacts jobFacts(const Cups& cups, const Ipp& answer)
+{
+    JobFacts job;
+    job.status = cups.ippGetStatusCode(answer.get());
+    job.id = answer.integer("job-id", IPP_TAG_INTEGER);
+    job.state = JobState(answer.integer("job-state", IPP_TAG_ENUM));
+    job.reasons = answer.texts("job-state-reasons", IPP_TAG_KEYWORD);
+    job.message = answer.text("job-printer-state-message", IPP_TAG_TEXT);
+    job.sheets = answer.integer("job-media-sheets-completed", IPP_TAG_INTEGER);
+    return job;
+}
+std::optional<JobFacts> jobFacts(const Cups& cups, ipp_t* message)
+{
+    const Ipp answer(cups, message);
+    return answer ? std::optional(jobFacts(cups, answer)) : std::nullopt;
+}
+
+class Conversation : private PrinterPapers {
 public:
     Conversation(const Cups& cups, std::shared_ptr<Channel> channel, std::string title, Clock::time_point deadline,
                  const PrintTimes& times)
@@ -224,7 +127,7 @@ public:
         }
         m_job = job;
         m_taken = Clock::now();
-        m_progressed = m_taken;
+        m_progress = Progress(m_taken);
         m_nextQuestion = m_taken + m_times.followEvery;
         // No connection is kept between the questions.
         disconnect();
@@ -299,15 +202,22 @@ private:
         if (!m_info)
             return tell(failure(Outcome::Refused, true));
 
-        const std::optional<QByteArray> document = m_channel->document(paper(), m_deadline);
+        const char* media = option("media");
+        const char* pageSize = option("PageSize");
+        const std::optional<QByteArray> document =
+            m_channel->document(choosePaper(media ? media : "", pageSize ? pageSize : "", *this), m_deadline);
         if (!document)
             return 0;
 
         // A hold the user saved for the printer is theirs: kept, and the job
         // is left to it.
-        const char* savedHold = option("job-hold-until");
-        m_heldBySetting = savedHold && std::string_view(savedHold) != "no-hold";
-        m_heldByUs = !m_heldBySetting && holdsJobs();
+        const char* const savedHoldOption = option("job-hold-until");
+        const std::optional<std::string> savedHold =
+            savedHoldOption ? std::optional<std::string>(savedHoldOption) : std::nullopt;
+        m_heldBySetting = holdsBySetting(savedHold);
+        m_heldByUs = !m_heldBySetting
+            && holdsJobs(printerFacts(
+                m_cups, ask(IPP_OP_GET_PRINTER_ATTRIBUTES, 0, {"job-hold-until-supported", "operations-supported"})));
         Options options(m_cups);
         for (int i = 0; i < m_dest->num_options; ++i)
             options.add(m_dest->options[i].name, m_dest->options[i].value);
@@ -321,13 +231,15 @@ private:
         int job = 0;
         const ipp_status_t created =
             m_cups.cupsCreateDestJob(m_http, m_dest, m_info, &job, m_title.c_str(), options.count(), options.get());
-        if (job <= 0 || created > IPP_STATUS_OK_CONFLICTING) {
+        const Created answer = createAnswer(job, created, m_cups.cupsLastError() == IPP_STATUS_ERROR_INTERNAL,
+                                            job <= 0 && m_channel->givenUp());
+        if (answer == Created::RefusedNumbered || answer == Created::PerhapsMade || answer == Created::Refused) {
             const PrintResult refused = failure(Outcome::Refused, true);
             // When the answer was lost rather than a refusal, the job may
             // exist although its number never came back.
-            if (job > 0)
+            if (answer == Created::RefusedNumbered)
                 cancel(job);
-            else if (m_channel->givenUp() || m_cups.cupsLastError() == IPP_STATUS_ERROR_INTERNAL)
+            else if (answer == Created::PerhapsMade)
                 cancelUnnumbered(asked);
             return tell(refused);
         }
@@ -339,13 +251,9 @@ private:
         }
         // A printer that set some of the job's attributes aside may have set
         // the hold aside with them: the job's state says.
-        if (m_heldByUs && created == IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED)
+        if (m_heldByUs && answer == Created::TakenWithChanges)
             m_heldByUs = isHeld(job);
-        const bool untilReleased = m_heldBySetting && std::string_view(savedHold) == "indefinite";
-        const PrintResult taken = m_heldBySetting
-            ? PrintResult{untilReleased ? Outcome::HeldUntilReleased : Outcome::HeldBySetting,
-                          QStringLiteral("job-hold-until=%1").arg(QString::fromUtf8(savedHold))}
-            : printerState();
+        const PrintResult taken = m_heldBySetting ? heldBySetting(*savedHold) : printerState();
         m_toldHeld = taken.outcome == Outcome::Held || taken.outcome == Outcome::ClassHeld;
         if (!m_channel->claim()) {
             // Too late: the user has read that it was not printed. The job
@@ -386,55 +294,22 @@ private:
         return m_cups.ippGetStatusCode(answer.get()) <= IPP_STATUS_OK_CONFLICTING;
     }
 
-    // Taken; held when the printer is paused or disabled, or when it is a
-    // class whose printers all are.
+    // What the user is told of the job just taken: held when the printer,
+    // or every printer of its class, is paused.
     PrintResult printerState()
     {
-        const Ipp answer(
-            m_cups, ask(IPP_OP_GET_PRINTER_ATTRIBUTES, 0, {"printer-state", "printer-state-message", "member-uris"}));
-        if (!answer)
-            return {Outcome::Printed, {}};
-        if (answer.integer("printer-state", IPP_TAG_ENUM) == IPP_PSTATE_STOPPED)
-            return {Outcome::Held, QString::fromStdString(answer.text("printer-state-message", IPP_TAG_TEXT))};
-        const std::vector<std::string> members = answer.texts("member-uris", IPP_TAG_URI);
-        std::string words;
-        for (const std::string& member : members) {
-            const Ipp printer(m_cups, askAt(member.c_str(), {"printer-state", "printer-state-message"}));
-            if (!printer || printer.integer("printer-state", IPP_TAG_ENUM) != IPP_PSTATE_STOPPED)
-                return {Outcome::Printed, {}};
-            if (words.empty())
-                words = printer.text("printer-state-message", IPP_TAG_TEXT);
-        }
-        if (!members.empty())
-            return {Outcome::ClassHeld, QString::fromStdString(words)};
-        return {Outcome::Printed, {}};
-    }
-
-    // Whether the printer can hold a job and let it go again: it lists an
-    // indefinite hold and Release-Job. CUPS' queues can; a driverless
-    // printer used directly often cannot. Without an answer the hold is
-    // asked for all the same: a printer that sets it aside says so when the
-    // job is made, and a refused release of a job no longer held is no
-    // failure.
-    bool holdsJobs()
-    {
-        const Ipp answer(m_cups,
-                         ask(IPP_OP_GET_PRINTER_ATTRIBUTES, 0, {"job-hold-until-supported", "operations-supported"}));
-        if (!answer)
-            return true;
-        const std::vector<std::string> holds = answer.texts("job-hold-until-supported", IPP_TAG_ZERO);
-        const std::vector<int> operations = answer.integers("operations-supported", IPP_TAG_ENUM);
-        return std::find(holds.begin(), holds.end(), "indefinite") != holds.end()
-            && std::find(operations.begin(), operations.end(), int(IPP_OP_RELEASE_JOB)) != operations.end();
+        return takenState(
+            printerFacts(
+                m_cups,
+                ask(IPP_OP_GET_PRINTER_ATTRIBUTES, 0, {"printer-state", "printer-state-message", "member-uris"})),
+            [this](const std::string& member) {
+                return printerFacts(m_cups, askAt(member.c_str(), {"printer-state", "printer-state-message"}));
+            });
     }
 
     // Whether the job is held; true when the print service does not say,
     // so that the release is tried.
-    bool isHeld(int job)
-    {
-        const Ipp answer(m_cups, ask(IPP_OP_GET_JOB_ATTRIBUTES, job, {"job-state"}));
-        return !answer || answer.integer("job-state", IPP_TAG_ENUM) == IPP_JSTATE_HELD;
-    }
+    bool isHeld(int job) { return mayBeHeld(jobFacts(m_cups, ask(IPP_OP_GET_JOB_ATTRIBUTES, job, {"job-state"}))); }
 
     // Lets the held job print, the user having been told that it prints;
     // false when the print service refused and the job is still held, and
@@ -463,56 +338,44 @@ private:
     {
         m_stage = Stage::Following;
         m_waitUntil = Clock::now() + m_times.questionPatience;
-        const Ipp answer(
+        const std::optional<JobFacts> answer = jobFacts(
             m_cups,
             request(IPP_OP_GET_JOB_ATTRIBUTES, job,
                     {"job-state", "job-state-reasons", "job-printer-state-message", "job-media-sheets-completed"}));
-        if (!answer)
+        switch (jobNews(answer, m_releaseUnsure)) {
+        case JobNews::Unanswered:
             return true; // the print service may come back; the job is still its
-        const ipp_status_t status = m_cups.ippGetStatusCode(answer.get());
-        if (status == IPP_STATUS_ERROR_NOT_FOUND) {
-            // Gone. A print service that keeps its ended jobs has lost
-            // this one (restarted without it, or purged it) before it
-            // was seen to complete; one that keeps none has forgotten
-            // it once it ended, and it is out of the program's hands.
+        case JobNews::Gone:
+            // A print service that keeps its ended jobs has lost this one
+            // (restarted without it, or purged it) before it was seen to
+            // complete; one that keeps none has forgotten it once it ended,
+            // and it is out of the program's hands.
             if (keepsHistory())
                 m_channel->failed({Outcome::Lost, {}});
             return false;
-        }
-        if (status > IPP_STATUS_OK_CONFLICTING)
-            return true;
-        const auto state = ipp_jstate_t(answer.integer("job-state", IPP_TAG_ENUM));
-        if (state == IPP_JSTATE_COMPLETED)
+        case JobNews::Completed:
             return false;
-        if (state == IPP_JSTATE_STOPPED || state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED) {
-            m_channel->failed({state == IPP_JSTATE_STOPPED ? Outcome::Stopped : Outcome::Cancelled,
-                               QString::fromStdString(reason(answer))});
+        case JobNews::Stopped:
+        case JobNews::Cancelled:
+            m_channel->failed({answer->state == JobState::Stopped ? Outcome::Stopped : Outcome::Cancelled,
+                               QString::fromStdString(reason(*answer))});
             return false;
-        }
-        if (state == IPP_JSTATE_HELD && m_releaseUnsure) {
-            // The release never arrived: the job has not printed, and
-            // now never will.
+        case JobNews::ReleaseLost:
+            // The release never arrived: the job has not printed, and now
+            // never will.
             cancel(job);
             m_channel->failed({Outcome::NotAnswering, {}});
             return false;
+        case JobNews::Going:
+            break;
         }
         m_releaseUnsure = false;
-        // What the printer last said of the job, and since when: a printer
-        // that warms up, then prints page after page, is getting on with it.
         const Clock::time_point now = Clock::now();
-        const std::string words = answer.text("job-printer-state-message", IPP_TAG_TEXT);
-        const int sheets = answer.integer("job-media-sheets-completed", IPP_TAG_INTEGER);
-        if (words != m_lastWords || sheets != m_lastSheets) {
-            m_lastWords = words;
-            m_lastSheets = sheets;
-            m_progressed = now;
-        }
+        m_progress.heard(*answer, now);
         if (!m_waitingTold && !m_heldBySetting) {
-            // A printer that has said nothing at all of the job yet is
-            // given as long again to say why.
-            const int silence = m_lastWords.empty() ? 2 : 1;
-            const std::optional<std::string> why = notPrinting(answer, now - m_taken >= m_times.noProgress,
-                                                               now - m_progressed >= silence * m_times.noProgress);
+            const std::optional<std::string> why = notPrinting(
+                *answer,
+                {now - m_taken >= m_times.noProgress, m_progress.longSilent(now, m_times.noProgress), m_toldHeld});
             if (why) {
                 m_channel->failed({Outcome::Waiting, QString::fromStdString(*why)});
                 m_waitingTold = true;
@@ -522,66 +385,28 @@ private:
     }
 
     // Whether a job that has not ended is kept from printing, with the
-    // printer's words: its message on the job, or the printer's, or else
-    // the reasons. Told at once: the print service holds the job back (a
-    // device that failed, under any error policy), the printer stopped
-    // under it, or the printer reports an error. Told once the job has long
-    // been taken: the printer says what keeps it (switched off, unreachable,
-    // out of paper), the job waited with nothing else on the printer, or the
-    // printer has long said nothing new of the job it has. A printer the user was told
-    // is paused is known to be so.
-    std::optional<std::string> notPrinting(const Ipp& job, bool longTaken, bool longSilent)
+    // printer's words, the printer asked now.
+    std::optional<std::string> notPrinting(const JobFacts& job, Wait wait)
     {
-        const Ipp printer(
+        const std::optional<PrinterFacts> printer = printerFacts(
             m_cups,
             ask(IPP_OP_GET_PRINTER_ATTRIBUTES, 0, {"printer-state", "printer-state-reasons", "printer-state-message"}));
         if (!printer)
             return std::nullopt;
-        std::string keywords;
-        bool error = false;
-        for (const std::string& keyword : printer.texts("printer-state-reasons", IPP_TAG_KEYWORD)) {
-            if (blocksPrinting(keyword))
-                keywords += (keywords.empty() ? "" : ", ") + keyword;
-            error = error || keyword.ends_with("-error");
-        }
-        const auto state = ipp_jstate_t(job.integer("job-state", IPP_TAG_ENUM));
-        const auto printerState = ipp_pstate_t(printer.integer("printer-state", IPP_TAG_ENUM));
-        const bool pending = state == IPP_JSTATE_PENDING;
-        const bool atOnce =
-            state == IPP_JSTATE_HELD || error || (pending && printerState == IPP_PSTATE_STOPPED && !m_toldHeld);
-        const bool stuck = (pending && printerState == IPP_PSTATE_IDLE && !m_toldHeld)
-            || (state == IPP_JSTATE_PROCESSING && longSilent);
-        if (!atOnce && !(longTaken && (!keywords.empty() || stuck)))
-            return std::nullopt;
-        std::string words = job.text("job-printer-state-message", IPP_TAG_TEXT);
-        if (words.empty())
-            words = printer.text("printer-state-message", IPP_TAG_TEXT);
-        if (words.empty())
-            words = keywords;
-        if (words.empty())
-            words = reason(job);
-        return words;
+        return printing::notPrinting(job, *printer, wait, [this] { return printerMessage(); });
     }
 
-    // The printer's words on a job that did not complete: its message at the
-    // time, or the printer's now, or else the service's keywords for it.
-    std::string reason(const Ipp& job)
+    // The printer's words on a job that did not complete.
+    std::string reason(const JobFacts& job)
     {
-        std::string words = job.text("job-printer-state-message", IPP_TAG_TEXT);
-        if (words.empty()) {
-            const Ipp printer(m_cups, ask(IPP_OP_GET_PRINTER_ATTRIBUTES, 0, {"printer-state-message"}));
-            if (printer)
-                words = printer.text("printer-state-message", IPP_TAG_TEXT);
-        }
-        if (words.empty()) {
-            for (const std::string& keyword : job.texts("job-state-reasons", IPP_TAG_KEYWORD)) {
-                // Those that say nothing beyond the state itself.
-                if (keyword == "none" || keyword == "job-printing" || keyword == "job-stopped")
-                    continue;
-                words += (words.empty() ? "" : ", ") + keyword;
-            }
-        }
-        return words;
+        return endedReason(job, [this] { return printerMessage(); });
+    }
+
+    // The printer's message now; empty when it did not say.
+    std::string printerMessage()
+    {
+        const Ipp printer(m_cups, ask(IPP_OP_GET_PRINTER_ATTRIBUTES, 0, {"printer-state-message"}));
+        return printer ? printer.text("printer-state-message", IPP_TAG_TEXT) : std::string();
     }
 
     // A request about the destination, or one of its jobs, on the
@@ -616,9 +441,7 @@ private:
             m_cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "completed");
             m_cups.ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit", 1);
             m_cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-id");
-            const Ipp answer(m_cups, m_cups.cupsDoRequest(m_http, request, "/"));
-            if (answer && m_cups.ippGetStatusCode(answer.get()) <= IPP_STATUS_OK_CONFLICTING
-                && answer.integer("job-id", IPP_TAG_INTEGER) > 0)
+            if (listsEndedJob(jobFacts(m_cups, m_cups.cupsDoRequest(m_http, request, "/"))))
                 return true;
         }
         return false;
@@ -698,8 +521,8 @@ private:
         disconnect();
         m_stage = Stage::Cancelling;
         m_waitUntil = Clock::now() + m_times.questionPatience;
-        for (const OurJob& job : ourJobs()) {
-            if (job.name == m_title && job.created >= asked - 1)
+        for (const JobFacts& job : ourJobs()) {
+            if (mayBeUnnumbered(job, m_title, asked))
                 m_cups.cupsCancelDestJob(m_http, m_dest, job.id);
         }
     }
@@ -715,24 +538,15 @@ private:
         const auto age = std::chrono::duration_cast<std::chrono::seconds>(m_times.strandedAfter).count();
         const std::time_t before = std::time(nullptr) - std::time_t(age);
         bool cancelled = false;
-        for (const OurJob& job : ourJobs()) {
-            if (job.name == m_title && job.state == IPP_JSTATE_HELD && job.hold == "indefinite"
-                && job.created <= before)
+        for (const JobFacts& job : ourJobs()) {
+            if (isStranded(job, m_title, before))
                 cancelled = m_cups.cupsCancelDestJob(m_http, m_dest, job.id) == IPP_STATUS_OK || cancelled;
         }
         return cancelled;
     }
 
-    struct OurJob {
-        int id = 0;
-        std::string name;
-        std::time_t created = 0;
-        int state = 0;
-        std::string hold;
-    };
-
     // The user's own jobs on the printer that have not ended.
-    std::vector<OurJob> ourJobs()
+    std::vector<JobFacts> ourJobs()
     {
         const Ipp answer(m_cups, [this] {
             if (!m_http && !connect())
@@ -746,11 +560,11 @@ private:
                                  names);
             return m_cups.cupsDoRequest(m_http, request, "/");
         }());
-        std::vector<OurJob> jobs;
+        std::vector<JobFacts> jobs;
         if (!answer)
             return jobs;
         // The jobs come one after another, each starting with its job-id.
-        OurJob job;
+        JobFacts job;
         const auto take = [&] {
             if (job.id > 0)
                 jobs.push_back(job);
@@ -772,7 +586,7 @@ private:
             else if (what == "time-at-creation")
                 job.created = m_cups.ippGetInteger(attribute, 0);
             else if (what == "job-state")
-                job.state = m_cups.ippGetInteger(attribute, 0);
+                job.state = JobState(m_cups.ippGetInteger(attribute, 0));
             else if (what == "job-hold-until")
                 job.hold = text ? text : "";
         }
@@ -780,139 +594,44 @@ private:
         return jobs;
     }
 
-    // The paper the page is laid out on, with the printer's own margins for
-    // it: the one saved for the printer (lpoptions' media, or PageSize), in
-    // any spelling `lp` takes, else the printer's default (media-default).
-    // The library's own default falls back on the locale's paper, not the
-    // printer's.
-    Paper paper()
+    // The printer's paper, as choosePaper() asks for it.
+    std::optional<std::pair<int, int>> standardSize(const std::string& name) override
     {
-        for (const char* name : {"media", "PageSize"}) {
-            // media may list the paper with its source and type: the first
-            // entry that names a size.
-            const std::string saved = option(name) ? option(name) : "";
-            for (std::size_t at = 0; at < saved.size();) {
-                const std::size_t end = std::min(saved.find(',', at), saved.size());
-                if (const std::optional<Paper> found = paperNamed(saved.substr(at, end - at)))
-                    return *found;
-                at = end + 1;
-            }
-        }
+        const pwg_media_t* media = m_cups.pwgMediaForPWG(name.c_str());
+        if (!media)
+            media = m_cups.pwgMediaForLegacy(name.c_str());
+        if (!media)
+            media = m_cups.pwgMediaForPPD(name.c_str());
+        if (!media || media->width <= 0 || media->length <= 0)
+            return std::nullopt;
+        return std::pair{media->width, media->length};
+    }
+    std::optional<Paper> byName(const std::string& name) override
+    {
+        cups_size_t size{};
+        if (m_cups.cupsGetDestMediaByName(m_http, m_dest, m_info, name.c_str(), CUPS_MEDIA_FLAGS_DEFAULT, &size))
+            return paperOf(size);
+        return std::nullopt;
+    }
+    std::optional<Paper> bySize(int width, int length) override
+    {
+        cups_size_t size{};
+        if (m_cups.cupsGetDestMediaBySize(m_http, m_dest, m_info, width, length, CUPS_MEDIA_FLAGS_DEFAULT, &size))
+            return paperOf(size);
+        return std::nullopt;
+    }
+    std::string defaultName() override
+    {
         const Ipp answer(m_cups, ask(IPP_OP_GET_PRINTER_ATTRIBUTES, 0, {"media-default"}));
-        if (answer) {
-            if (const std::optional<Paper> found = paperNamed(answer.text("media-default", IPP_TAG_ZERO)))
-                return *found;
-        }
+        return answer ? answer.text("media-default", IPP_TAG_ZERO) : std::string();
+    }
+    // The library's own default falls back on the locale's paper.
+    std::optional<Paper> serviceDefault() override
+    {
         cups_size_t size{};
         if (m_cups.cupsGetDestMediaDefault(m_http, m_dest, m_info, CUPS_MEDIA_FLAGS_DEFAULT, &size))
             return paperOf(size);
-        return {};
-    }
-
-    // A paper by its PWG name, IPP's older name, its PPD name or a PPD's
-    // Custom.WxH, in any case, with the printer's margins for that size; a
-    // size the printer cannot take is none, and then, as with lp, the
-    // printer's default paper is used.
-    std::optional<Paper> paperNamed(const std::string& name)
-    {
-        if (name.empty())
-            return std::nullopt;
-        if (name.size() > 7 && lowered(name.substr(0, 7)) == "custom.") {
-            const std::optional<std::pair<int, int>> size = customSize(name.substr(7));
-            return size ? paperSized(size->first, size->second) : std::nullopt;
-        }
-        for (const std::string& spelling : spellings(name)) {
-            const pwg_media_t* media = m_cups.pwgMediaForPWG(spelling.c_str());
-            if (!media)
-                media = m_cups.pwgMediaForLegacy(spelling.c_str());
-            if (!media)
-                media = m_cups.pwgMediaForPPD(spelling.c_str());
-            if (media && (media->width <= 0 || media->length <= 0))
-                media = nullptr;
-            cups_size_t size{};
-            if (m_cups.cupsGetDestMediaByName(m_http, m_dest, m_info, spelling.c_str(), CUPS_MEDIA_FLAGS_DEFAULT, &size)
-                && (!media || sameSize(size, media->width, media->length)))
-                return paperOf(size);
-            if (media)
-                return paperSized(media->width, media->length);
-        }
         return std::nullopt;
-    }
-
-    // The printer's paper of that size, with its margins, when it can take
-    // it (one it lists, or within the custom sizes it takes).
-    std::optional<Paper> paperSized(int width, int length)
-    {
-        cups_size_t size{};
-        if (m_cups.cupsGetDestMediaBySize(m_http, m_dest, m_info, width, length, CUPS_MEDIA_FLAGS_DEFAULT, &size)
-            && sameSize(size, width, length))
-            return paperOf(size);
-        return std::nullopt;
-    }
-
-    // Within a millimetre each way: the library may give a size in another
-    // unit's rounding, or the nearest size the printer has.
-    static bool sameSize(const cups_size_t& size, int width, int length)
-    {
-        return std::abs(size.width - width) <= 100 && std::abs(size.length - length) <= 100;
-    }
-
-    // The spellings lp finds a paper by: as saved, then as PPDs (A5,
-    // Letter), in capitals, and as PWG and IPP names are (a5, letter).
-    static std::vector<std::string> spellings(const std::string& name)
-    {
-        std::string capitalised = lowered(name);
-        capitalised[0] = char(std::toupper(static_cast<unsigned char>(capitalised[0])));
-        std::string capitals = name;
-        for (char& c : capitals)
-            c = char(std::toupper(static_cast<unsigned char>(c)));
-        std::vector<std::string> all;
-        for (const std::string& spelling : {name, capitalised, capitals, lowered(name)}) {
-            if (std::find(all.begin(), all.end(), spelling) == all.end())
-                all.push_back(spelling);
-        }
-        return all;
-    }
-
-    static std::string lowered(std::string text)
-    {
-        for (char& c : text)
-            c = char(std::tolower(static_cast<unsigned char>(c)));
-        return text;
-    }
-
-    // A custom size's "WxH" and its unit (mm, cm, m, in, ft; points without
-    // one, as in a PPD), in hundredths of a millimetre.
-    static std::optional<std::pair<int, int>> customSize(const std::string& text)
-    {
-        double width = 0;
-        double length = 0;
-        const char* const end = text.data() + text.size();
-        const auto [afterWidth, widthError] = std::from_chars(text.data(), end, width);
-        if (widthError != std::errc() || afterWidth == end || (*afterWidth != 'x' && *afterWidth != 'X'))
-            return std::nullopt;
-        const auto [afterLength, lengthError] = std::from_chars(afterWidth + 1, end, length);
-        if (lengthError != std::errc() || width <= 0 || length <= 0)
-            return std::nullopt;
-        const std::string unit = lowered(std::string(afterLength, end));
-        double hundredths = 0;
-        if (unit.empty() || unit == "pt")
-            hundredths = 2540.0 / 72;
-        else if (unit == "mm")
-            hundredths = 100;
-        else if (unit == "cm")
-            hundredths = 1000;
-        else if (unit == "m")
-            hundredths = 100000;
-        else if (unit == "in")
-            hundredths = 2540;
-        else if (unit == "ft")
-            hundredths = 30480;
-        else
-            return std::nullopt;
-        if (width * hundredths > 1e8 || length * hundredths > 1e8)
-            return std::nullopt;
-        return std::pair{int(std::lround(width * hundredths)), int(std::lround(length * hundredths))};
     }
 
     static Paper paperOf(const cups_size_t& size)
@@ -924,9 +643,7 @@ private:
     // `otherwise`, with the print service's words when `withWords`.
     PrintResult failure(Outcome otherwise, bool withWords) const
     {
-        const ipp_status_t status = m_cups.cupsLastError();
-        if (m_passwordAsked || status == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED
-            || status == IPP_STATUS_ERROR_NOT_AUTHORIZED || status == IPP_STATUS_ERROR_NOT_AUTHENTICATED)
+        if (wantsPassword(m_passwordAsked, m_cups.cupsLastError()))
             return {Outcome::NeedsPassword, {}};
         return {otherwise, withWords ? QString::fromUtf8(m_cups.cupsLastErrorString()) : QString()};
     }
@@ -1004,9 +721,7 @@ private:
     int m_job = 0;
     Clock::time_point m_taken;
     Clock::time_point m_nextQuestion;
-    Clock::time_point m_progressed; // when the printer last said something new of it
-    std::string m_lastWords;
-    int m_lastSheets = 0;
+    Progress m_progress{Clock::time_point()};
     bool m_waitingTold = false;
     bool m_releaseUnsure = false; // the release got no answer: the following finds out
     std::string m_resource = "/";
