@@ -2,10 +2,12 @@
 
 #include <QLibrary>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <cups/cups.h>
@@ -41,7 +43,7 @@ namespace {
     X(cupsCancelDestJob) X(cupsLastError) X(cupsLastErrorString) X(cupsDoRequest) X(ippNewRequest) X(ippAddString) \
     X(ippAddStrings) X(ippAddInteger) X(ippAddBoolean) X(ippFindAttribute) X(ippFirstAttribute) X(ippNextAttribute) \
     X(ippGetName) X(ippGetInteger) X(ippGetString) X(ippGetCount) X(ippGetStatusCode) X(ippDelete)                 \
-    X(pwgMediaForPWG) X(pwgMediaForLegacy) X(pwgMediaForPPD)
+    X(pwgMediaForPWG) X(pwgMediaForLegacy) X(pwgMediaForPPD) X(cupsGetFd)
 // clang-format on
 
 struct Cups {
@@ -847,7 +849,59 @@ private:
         if (m_cups.cupsGetDestMediaBySize(m_http, m_dest, m_info, width, length, CUPS_MEDIA_FLAGS_DEFAULT, &size)
             && sameSize(size, width, length))
             return paperOf(size);
-        return std::nullopt;
+        return customPaper(width, length);
+    }
+
+    // A print server's queue with a PPD gives its custom sizes only as
+    // bounds (media-supported's custom_min_ and custom_max_), which the
+    // library's lookup passes over; lp prints them, with the margins the PPD
+    // gives custom sizes (HWMargins, none without it).
+    std::optional<Paper> customPaper(int width, int length)
+    {
+        const Ipp answer(m_cups, ask(IPP_OP_GET_PRINTER_ATTRIBUTES, 0, {"media-supported"}));
+        if (!answer)
+            return std::nullopt;
+        // The library gives a name it parses in a buffer of its own, which
+        // the next name overwrites.
+        std::optional<std::pair<int, int>> least;
+        std::optional<std::pair<int, int>> most;
+        for (const std::string& name : answer.texts("media-supported", IPP_TAG_ZERO)) {
+            const bool isLeast = name.starts_with("custom_min_");
+            if (!isLeast && !name.starts_with("custom_max_"))
+                continue;
+            if (const pwg_media_t* media = m_cups.pwgMediaForPWG(name.c_str()))
+                (isLeast ? least : most) = std::pair{media->width, media->length};
+        }
+        // Within a millimetre of the bounds, as a size is matched.
+        if (!least || !most || width < least->first - 100 || length < least->second - 100 || width > most->first + 100
+            || length > most->second + 100)
+            return std::nullopt;
+        const std::array<int, 4> margins = customMargins();
+        return Paper{width, length, margins[0], margins[1], margins[2], margins[3]};
+    }
+
+    // The PPD's margins for custom sizes (left, bottom, right, top), in
+    // hundredths of a millimetre; none when it gives none.
+    std::array<int, 4> customMargins()
+    {
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::tmpfile(), &std::fclose);
+        if (!file || !m_dest->name)
+            return {};
+        const std::string resource = std::string("/printers/") + m_dest->name + ".ppd";
+        if (m_cups.cupsGetFd(m_http, resource.c_str(), fileno(file.get())) != HTTP_STATUS_OK)
+            return {};
+        std::rewind(file.get());
+        char line[512];
+        while (std::fgets(line, sizeof line, file.get())) {
+            std::array<double, 4> points{};
+            if (std::sscanf(line, "*HWMargins: %lf %lf %lf %lf", &points[0], &points[1], &points[2], &points[3]) == 4) {
+                std::array<int, 4> hundredths{};
+                for (std::size_t i = 0; i < 4; ++i)
+                    hundredths[i] = int(std::lround(points[i] * 2540.0 / 72));
+                return hundredths;
+            }
+        }
+        return {};
     }
 
     // Within a millimetre each way: the library may give a size in another
