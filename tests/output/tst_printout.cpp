@@ -225,9 +225,9 @@ private slots:
         qputenv("CUPS_SERVER", programServer());
         qunsetenv("PRINTER");
         QFile::remove(QDir::homePath() + u"/.cups/lpoptions"_s);
-        const QStringList queues{u"estimates"_s, u"a4"_s,     u"broken"_s,      u"locked"_s,
-                                 u"offline"_s,   u"jammed"_s, u"jammedretry"_s, u"jammedstop"_s,
-                                 u"slow"_s,      u"pair"_s,   u"pairone"_s,     u"pairtwo"_s};
+        const QStringList queues{u"estimates"_s, u"a4"_s,          u"broken"_s,     u"locked"_s, u"offline"_s,
+                                 u"jammed"_s,    u"jammedretry"_s, u"jammedstop"_s, u"slow"_s,   u"pair"_s,
+                                 u"pairone"_s,   u"pairtwo"_s,     u"custom"_s};
         command(QStringLiteral("cupsaccept"), queues);
         command(QStringLiteral("cancel"), {u"-a"_s}); // on every queue
         command(QStringLiteral("cupsenable"), queues);
@@ -545,21 +545,24 @@ private slots:
     }
 
     // A job the print service no longer knows before it was seen to
-    // complete, where the service keeps its ended jobs (here it is purged
-    // while it waits on a paused printer, as a restart that lost it leaves
-    // it), may not have printed, and the clerk hears so.
+    // complete, where the service keeps its ended jobs, may not have
+    // printed, and the clerk hears so. Here the spooler, whose history holds
+    // an earlier job and was written out when its service once stopped it,
+    // is killed (a power cut) just after taking the job, while the job waits
+    // on a paused printer, and comes back on the same spool without it.
     void aJobTheServiceLosesIsTold()
     {
-        // An ended job in the service's history, whatever ran before.
-        QVERIFY(succeeds(QStringLiteral("lp"), {u"-d"_s, u"a4"_s, u"-H"_s, u"hold"_s, spoolerDir() + u"/ipp.port"_s}));
-        QVERIFY(succeeds(QStringLiteral("cancel"), {u"-a"_s, u"a4"_s}));
+        QVERIFY(succeeds(QStringLiteral("lp"), {u"-d"_s, u"a4"_s, spoolerDir() + u"/ipp.port"_s}));
+        QVERIFY(waitForEmptyQueue(u"a4"_s));
+        QVERIFY(restartSpooler(false));
         QVERIFY(succeeds(QStringLiteral("cupsdisable"), {u"estimates"_s}));
         RoofQuote quote;
         quote.print();
         QVERIFY(waitForHandover(quote.main));
         QCOMPARE(quote.desktop.warned.size(), 1);
         QVERIFY(quote.desktop.warned[0].startsWith(u"The estimate is waiting: the printer is paused."_s));
-        QVERIFY(succeeds(QStringLiteral("cancel"), {u"-a"_s, u"-x"_s, u"estimates"_s}));
+        QVERIFY(restartSpooler(true));
+        QCOMPARE(jobsWaiting(), 0); // gone with the power
         const ScriptedDesktop& desktop = quote.desktop;
         QVERIFY(QTest::qWaitFor([&desktop] { return desktop.warned.size() > 1; }, 10000));
         QCOMPARE(desktop.warned.value(1),
@@ -799,6 +802,48 @@ private slots:
         const Word& heading = words.first();
         QVERIFY2(qAbs(heading.left - 18) < 0.5 && qAbs(heading.top - 36) < 0.5,
                  qPrintable(QStringLiteral("heading at %1, %2").arg(heading.left).arg(heading.top)));
+    }
+
+    // On a printer that takes custom sizes besides its own, the paper saved
+    // for it is the paper lp prints on, on the same queue, with the
+    // printer's margins: custom sizes in millimetres, inches and points, and
+    // one of its own sizes in the case lp takes.
+    void printsOnThePaperLpPrintsOnTheSameQueue_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("option");   // saved for the queue, as lp -o takes it
+        QTest::addColumn<QString>("pageSize"); // pdfinfo's
+        QTest::newRow("Custom.100x150mm") << "media=Custom.100x150mm" << "283 x 425 pts";
+        QTest::newRow("Custom.4x6in") << "media=Custom.4x6in" << "288 x 432 pts";
+        QTest::newRow("in points, by PageSize") << "PageSize=Custom.283x425" << "283 x 425 pts";
+        QTest::newRow("a5 in lower case") << "media=a5" << "420 x 595 pts (A5)";
+        // clang-format on
+    }
+    void printsOnThePaperLpPrintsOnTheSameQueue()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, pageSize);
+        QVERIFY(setLpoptions(u"Dest custom %1\nDefault custom\n"_s.arg(option)));
+        QStringList warned;
+        QVERIFY2(printEstimate(visit::english, {u"dach"_s}, QString(), &warned), "the print job was not handed over");
+        QCOMPARE(warned, QStringList{});
+        QVERIFY(waitForEmptyQueue(u"custom"_s));
+        QCOMPARE(pdfInfo(u"Page size"_s), pageSize);
+        const QList<Word> words = printedWords();
+        QVERIFY(!words.isEmpty());
+        const Word& heading = words.first();
+        QVERIFY2(qAbs(heading.left - 18) < 0.5 && qAbs(heading.top - 36) < 0.5,
+                 qPrintable(QStringLiteral("heading at %1, %2").arg(heading.left).arg(heading.top)));
+
+        // lp, given the program's page with the same option on the same
+        // queue, prints on the same paper.
+        const QString page = spoolerDir() + u"/program.pdf"_s;
+        QFile::remove(page);
+        QVERIFY(QFile::rename(spoolerOutput(), page));
+        QVERIFY(succeeds(QStringLiteral("lp"), {u"-d"_s, u"custom"_s, u"-o"_s, option, page}));
+        QVERIFY(waitForEmptyQueue(u"custom"_s));
+        QVERIFY(QFile::exists(spoolerOutput()));
+        QCOMPARE(pdfInfo(u"Page size"_s), pageSize);
     }
 
     // A job the print service took but that does not print is told while

@@ -52,6 +52,17 @@ pid_t spoolerPid()
     return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
 }
 
+bool restartSpooler(bool killed)
+{
+    const QString script = qEnvironmentVariable("CENNIK_SPOOLER");
+    if (script.isEmpty())
+        return false;
+    QStringList arguments{u"restart"_s, spoolerDir()};
+    if (killed)
+        arguments.append(u"killed"_s);
+    return succeeds(script, arguments);
+}
+
 int jobsWaiting()
 {
     return command(QStringLiteral("lpstat"), {u"-o"_s}).count(QLatin1Char('\n'));

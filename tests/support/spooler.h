@@ -31,6 +31,11 @@ QString command(const QString& program, const QStringList& arguments);
 
 pid_t spoolerPid();
 
+// Ends the spooler, gracefully (its state written out first) or killed
+// outright (SIGKILL, as a power cut), and starts it again on the same spool,
+// configuration and socket; true once it answers again.
+[[nodiscard]] bool restartSpooler(bool killed);
+
 // Jobs not ended, on every queue: a job may go to a class, or to the queue
 // lpoptions names.
 int jobsWaiting();
