@@ -1,5 +1,6 @@
 #include "boxes.h"
 #include "scripteddesktop.h"
+#include "spooler.h"
 #include "visit.h"
 
 #include <QDir>
@@ -35,7 +36,7 @@ private slots:
         Form2& main = visit::openMainWindow(forms, visit::english);
         desktop.answers = {true, true};
         main.controls().drukuj->trigger();
-        QVERIFY(QTest::qWaitFor([&main] { return main.isEnabled(); }, 15000));
+        QVERIFY(waitForHandover(main, 15000));
         QVERIFY(QFile::remove(planted));
         main.controls().drukuj->trigger();
         QVERIFY(QTest::qWaitFor([&desktop] { return desktop.warned.size() == 2; }, 15000));
@@ -66,7 +67,7 @@ private slots:
         desktop.told.clear();
         desktop.answers = {true};
         main.controls().drukuj->trigger();
-        QVERIFY(QTest::qWaitFor([&main] { return main.isEnabled(); }, 15000));
+        QVERIFY(waitForHandover(main, 15000));
         QCOMPARE(desktop.warned, QStringList{message});
         QVERIFY(desktop.told.isEmpty());
         QVERIFY(QDir(m_work.path()).isEmpty());

@@ -2,20 +2,16 @@
 #include "printjob.h"
 #include "proxymode.h"
 #include "scripteddesktop.h"
+#include "spooler.h"
 #include "visit.h"
 
 #include <QAccessible>
 #include <QApplication>
-#include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <QMenu>
-#include <QMetaMethod>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -26,57 +22,8 @@ using namespace Qt::StringLiterals;
 
 // Prints through the program's own Print command on the default printer of a
 // private print spooler, whose queues write each job to a PDF file, and reads
-// the page back as text. The program reaches the spooler through a proxy that
-// can slow or stall the conversation (stallproxy); the test's own commands
-// reach it directly.
+// the page back as text (tests/support/spooler.h).
 namespace {
-QString spoolerOutput()
-{
-    return qEnvironmentVariable("CENNIK_SPOOLER_OUTPUT");
-}
-
-QString spoolerDir()
-{
-    return QFileInfo(spoolerOutput()).absolutePath();
-}
-
-// The environment of the test's own commands: the spooler's socket.
-QProcessEnvironment& commandEnvironment()
-{
-    static QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    return environment;
-}
-
-QString command(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.setProcessEnvironment(commandEnvironment());
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-bool succeeds(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.setProcessEnvironment(commandEnvironment());
-    process.start(program, arguments);
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-pid_t spoolerPid()
-{
-    QFile file(qEnvironmentVariable("CENNIK_SPOOLER_PID"));
-    return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
-}
-
-// On every queue: a job may go to a class, or to the queue lpoptions names.
-int jobsWaiting()
-{
-    return command(QStringLiteral("lpstat"), {u"-o"_s}).count(QLatin1Char('\n'));
-}
-
 // Counts the window's repaints while it is asked for one every 50 ms.
 class Repaints : public QObject {
 public:
@@ -106,53 +53,6 @@ private:
     int m_count = 0;
 };
 
-int jobsEverQueued()
-{
-    return command(QStringLiteral("lpstat"), {u"-W"_s, u"all"_s, u"-o"_s}).count(QLatin1Char('\n'));
-}
-
-bool waitForEmptyQueue(const QString& queue = u"estimates"_s)
-{
-    const QDeadlineTimer deadline(60000);
-    while (!deadline.hasExpired()) {
-        if (command(QStringLiteral("lpstat"), {u"-o"_s, queue}).trimmed().isEmpty())
-            return true;
-        QTest::qWait(100);
-    }
-    return false;
-}
-
-// The mode file of the proxy in front of the spooler (see stallproxy).
-QString proxyModeFile()
-{
-    return spoolerDir() + u"/proxy.mode"_s;
-}
-
-// The print server the program asks, as initTestCase sets it: the proxy.
-QByteArray& programServer()
-{
-    static QByteArray server;
-    return server;
-}
-
-// The user's saved printer choices, as lpoptions writes them.
-void setLpoptions(const QString& lines)
-{
-    const QString folder = QDir::homePath() + u"/.cups"_s;
-    QDir().mkpath(folder);
-    QFile file(folder + u"/lpoptions"_s);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(lines.toUtf8());
-}
-
-// A hold saved for the printer until a set time: twelve hours from now,
-// so that it never falls while the test runs.
-QString holdUntilLater()
-{
-    const int hour = (QDateTime::currentDateTimeUtc().time().hour() + 12) % 24;
-    return u"%1:00"_s.arg(hour, 2, 10, QLatin1Char('0'));
-}
-
 // What a row does to the print service before the print.
 enum class Fault {
     None,
@@ -166,6 +66,32 @@ enum class Fault {
     ClassPaused,    // the default is a class whose printers are both paused
 };
 
+// What is tried while the job is handed over.
+enum class Attempt {
+    ScreenReaderBenefit, // a screen reader presses Benefit
+    ScreenReaderPrint,   // it picks File, Print
+    Keys,                // Alt+F, P on the keyboard
+    CloseBox,            // the main window's close box
+};
+
+// What the driverless printer (tests/output/ippprinter) does with a hold.
+enum class IppMode {
+    NoHolds,     // says it holds no jobs
+    ClaimsHolds, // lists job-hold-until, then ignores it
+};
+
+// The printer's mode file, as ippprinter reads it.
+QString ippModeName(IppMode mode)
+{
+    switch (mode) {
+    case IppMode::NoHolds:
+        return u"noholds"_s;
+    case IppMode::ClaimsHolds:
+        return u"claims-holds"_s;
+    }
+    return {};
+}
+
 // The hold a row saves, as job-hold-until takes it.
 QString savedHold(Fault fault)
 {
@@ -174,90 +100,32 @@ QString savedHold(Fault fault)
                                          : QString();
 }
 
-void expectNoAnswer();
-
-void setUpFault(Fault fault)
+// Sets the fault up; false when that failed, and the row with it.
+[[nodiscard]] bool setUpFault(Fault fault)
 {
     switch (fault) {
     case Fault::None:
-        break;
+        return true;
     case Fault::Refusing:
-        QVERIFY(succeeds(QStringLiteral("cupsreject"), {u"estimates"_s}));
-        break;
+        return succeeds(QStringLiteral("cupsreject"), {u"estimates"_s});
     case Fault::Paused:
-        QVERIFY(succeeds(QStringLiteral("cupsdisable"), {u"estimates"_s}));
-        break;
+        return succeeds(QStringLiteral("cupsdisable"), {u"estimates"_s});
     case Fault::Password: // never asked on the terminal
-        setLpoptions(u"Default locked\n"_s);
-        break;
+        return setLpoptions(u"Default locked\n"_s);
     case Fault::HoldAtATime: // the user's own, kept: the job waits for it
     case Fault::HoldUntilFreed:
-        setLpoptions(u"Dest estimates job-hold-until=%1\n"_s.arg(savedHold(fault)));
-        break;
+        return setLpoptions(u"Dest estimates job-hold-until=%1\n"_s.arg(savedHold(fault)));
     case Fault::NotAnswering:
         expectNoAnswer();
-        QCOMPARE(kill(spoolerPid(), SIGSTOP), 0);
-        break;
+        return kill(spoolerPid(), SIGSTOP) == 0;
     case Fault::ServerOff: // port 1 of the machine itself
         qputenv("CUPS_SERVER", "127.0.0.1:1");
-        break;
+        return true;
     case Fault::ClassPaused:
-        QVERIFY(succeeds(QStringLiteral("cupsdisable"), {u"pairone"_s, u"pairtwo"_s}));
-        setLpoptions(u"Default pair\n"_s);
-        break;
+        return succeeds(QStringLiteral("cupsdisable"), {u"pairone"_s, u"pairtwo"_s})
+            && setLpoptions(u"Default pair\n"_s);
     }
-}
-
-// Printing's waits, shortened so that a row about a deadline takes seconds:
-// long enough for the private spooler to take a job under the error
-// detectors on a busy machine, short enough for the rows that wait it out.
-platform::PrintTimes shortTimes()
-{
-    using namespace std::chrono_literals;
-    platform::PrintTimes times;
-    times.patience = 5s;
-    times.followEvery = 200ms;
-    times.questionPatience = 15s;
-    times.noProgress = 3s;
-    times.strandedAfter = 1s;
-    return times;
-}
-
-// For a row whose print service never takes the job: all it waits for is
-// the deadline, which needs no room for a slow spooler; long enough for what
-// such a row does to the windows meanwhile.
-void expectNoAnswer()
-{
-    platform::PrintTimes times = shortTimes();
-    times.patience = std::chrono::milliseconds(2500);
-    platform::PrintJob::setTimes(times);
-}
-
-// Lets the print worker ask after a taken job a few times, in the tests'
-// shortened follow interval: enough for anything it would tell to arrive.
-void followAFewTimes()
-{
-    QTest::qWait(int(3 * platform::PrintJob::times().followEvery.count()));
-}
-
-// Waits until the print job has been handed over: the windows come back.
-bool waitForHandover(const QWidget& main, int ms = 20000)
-{
-    return QTest::qWaitFor([&main] { return main.isEnabled(); }, ms);
-}
-
-// pdfinfo's account of the printed file: its page size in points and pages.
-QString pdfInfo(const QString& field)
-{
-    const QString info = command(QStringLiteral("pdfinfo"), {spoolerOutput()});
-    static const QRegularExpression line(QStringLiteral(R"(^(\w[\w ]*):\s+(.*)$)"),
-                                         QRegularExpression::MultilineOption);
-    for (auto it = line.globalMatch(info); it.hasNext();) {
-        const auto match = it.next();
-        if (match.captured(1) == field)
-            return match.captured(2).trimmed();
-    }
-    return {};
+    return false;
 }
 
 // The roof quoted in English, with nothing printed yet.
@@ -281,12 +149,15 @@ struct RoofQuote {
     }
 };
 
-// A screen reader's press on a control or a menu item.
-void pressAccessibly(QObject* control)
+// A screen reader's press on a control or a menu item; false when it has
+// no such action.
+[[nodiscard]] bool pressAccessibly(QObject* control)
 {
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
-    QVERIFY(face && face->actionInterface());
+    QAccessibleInterface* face = control ? QAccessible::queryAccessibleInterface(control) : nullptr;
+    if (!face || !face->actionInterface())
+        return false;
     face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    return true;
 }
 
 QObject* menuItem(Form2& main, const QString& action)
@@ -301,58 +172,10 @@ QObject* menuItem(Form2& main, const QString& action)
     return nullptr;
 }
 
-// pdftotext rebuilds a line's blanks from the glyphs' places and shows a run
-// of blanks as one; the number of blanks is checked from the places instead.
-QString oneBlankPerRun(QString line)
-{
-    static const QRegularExpression blanks(QStringLiteral(" {2,}"));
-    return line.replace(blanks, QStringLiteral(" "));
-}
-
-// The page's text, one entry a line, without the blanks that pad each line.
-// Typographic ligatures (the "fi" of "benefit") are read back as letters.
-QStringList printedLines()
-{
-    QString text = command(QStringLiteral("pdftotext"), {u"-layout"_s, spoolerOutput(), u"-"_s})
-                       .normalized(QString::NormalizationForm_KC);
-    text.remove(QLatin1Char('\f'));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString& line : lines) {
-        while (line.endsWith(QLatin1Char(' ')))
-            line.chop(1);
-        line = oneBlankPerRun(line);
-    }
-    while (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
-struct Word {
-    QString text;
-    double left = 0;
-    double right = 0;
-    double top = 0;
-    double bottom = 0;
-};
-
-// The printed words with their places on the page.
-QList<Word> printedWords()
-{
-    const QString html = command(QStringLiteral("pdftotext"), {u"-bbox"_s, spoolerOutput(), u"-"_s});
-    static const QRegularExpression word(
-        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
-    QList<Word> words;
-    for (auto it = word.globalMatch(html); it.hasNext();) {
-        const auto match = it.next();
-        words.append({match.captured(5), match.captured(1).toDouble(), match.captured(3).toDouble(),
-                      match.captured(2).toDouble(), match.captured(4).toDouble()});
-    }
-    return words;
-}
-
 // Prints the estimate through the Print command, as the user does, and
-// waits until the spooler has written the page.
-void printEstimate(const char* flag, const QStringList& items, const QString& surname, QStringList* warned)
+// waits until it has been handed over; false when it was not.
+[[nodiscard]] bool printEstimate(const char* flag, const QStringList& items, const QString& surname,
+                                 QStringList* warned)
 {
     QFile::remove(spoolerOutput());
     ScriptedDesktop desktop;
@@ -363,12 +186,16 @@ void printEstimate(const char* flag, const QStringList& items, const QString& su
         visit::discount(forms, surname);
     desktop.answers = {true};
     main.controls().drukuj->trigger();
-    QVERIFY2(waitForHandover(main), "the print job was not handed over");
+    if (!waitForHandover(main))
+        return false;
     *warned = desktop.warned;
+    return true;
 }
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(Attempt)
+Q_DECLARE_METATYPE(IppMode)
 
 class TestPrintout : public QObject {
     Q_OBJECT
@@ -398,9 +225,9 @@ private slots:
         qputenv("CUPS_SERVER", programServer());
         qunsetenv("PRINTER");
         QFile::remove(QDir::homePath() + u"/.cups/lpoptions"_s);
-        const QStringList queues{u"estimates"_s, u"a4"_s,     u"broken"_s,      u"locked"_s,
-                                 u"offline"_s,   u"jammed"_s, u"jammedretry"_s, u"jammedstop"_s,
-                                 u"slow"_s,      u"pair"_s,   u"pairone"_s,     u"pairtwo"_s};
+        const QStringList queues{u"estimates"_s, u"a4"_s,          u"broken"_s,     u"locked"_s, u"offline"_s,
+                                 u"jammed"_s,    u"jammedretry"_s, u"jammedstop"_s, u"slow"_s,   u"pair"_s,
+                                 u"pairone"_s,   u"pairtwo"_s,     u"custom"_s};
         command(QStringLiteral("cupsaccept"), queues);
         command(QStringLiteral("cancel"), {u"-a"_s}); // on every queue
         command(QStringLiteral("cupsenable"), queues);
@@ -457,7 +284,8 @@ private slots:
             line = oneBlankPerRun(line);
 
         QStringList warned;
-        printEstimate(qPrintable(flag), {u"dach"_s, u"maska"_s}, surname, &warned);
+        QVERIFY2(printEstimate(qPrintable(flag), {u"dach"_s, u"maska"_s}, surname, &warned),
+                 "the print job was not handed over");
         QCOMPARE(warned, QStringList{});
         QVERIFY2(waitForEmptyQueue(), "the print job did not leave the queue");
         QCOMPARE(printedLines(), lines);
@@ -466,7 +294,8 @@ private slots:
     void englishSurnameLineHasTwoBlanksAfterFor()
     {
         QStringList warned;
-        printEstimate(visit::english, {u"prog"_s}, QStringLiteral("Tarnek"), &warned);
+        QVERIFY2(printEstimate(visit::english, {u"prog"_s}, QStringLiteral("Tarnek"), &warned),
+                 "the print job was not handed over");
         QVERIFY(waitForEmptyQueue());
         const QList<Word> words = printedWords();
         const auto at = std::find_if(words.begin(), words.end(), [](const Word& w) { return w.text == u"price"_s; });
@@ -540,9 +369,7 @@ private slots:
         Form2& main = visit::openMainWindow(forms, qPrintable(flag));
         visit::total(main, {u"dach"_s});
         const int before = jobsEverQueued();
-        setUpFault(fault);
-        if (QTest::currentTestFailed())
-            return;
+        QVERIFY(setUpFault(fault));
 
         // The window is asked to repaint all along; it must, while it waits.
         Repaints repaints(main);
@@ -700,17 +527,16 @@ private slots:
         const auto print = [&desktop, &main] {
             desktop.answers = {true};
             main.controls().drukuj->trigger();
-            QVERIFY(waitForHandover(main));
-            QVERIFY(waitForEmptyQueue());
+            return waitForHandover(main) && waitForEmptyQueue();
         };
         // What the first print loads for good is counted in.
-        print();
+        QVERIFY(print());
         followAFewTimes();
         const auto threads = count("/proc/self/task");
         const auto files = count("/proc/self/fd");
 
         for (int i = 0; i < 3; ++i)
-            print();
+            QVERIFY(print());
         QVERIFY2(QTest::qWaitFor([&] { return count("/proc/self/task") <= threads; }, 5000),
                  qPrintable(u"%1 threads, were %2"_s.arg(count("/proc/self/task")).arg(threads)));
         QVERIFY2(QTest::qWaitFor([&] { return count("/proc/self/fd") <= files; }, 5000),
@@ -719,21 +545,24 @@ private slots:
     }
 
     // A job the print service no longer knows before it was seen to
-    // complete, where the service keeps its ended jobs (here it is purged
-    // while it waits on a paused printer, as a restart that lost it leaves
-    // it), may not have printed, and the clerk hears so.
+    // complete, where the service keeps its ended jobs, may not have
+    // printed, and the clerk hears so. Here the spooler, whose history holds
+    // an earlier job and was written out when its service once stopped it,
+    // is killed (a power cut) just after taking the job, while the job waits
+    // on a paused printer, and comes back on the same spool without it.
     void aJobTheServiceLosesIsTold()
     {
-        // An ended job in the service's history, whatever ran before.
-        QVERIFY(succeeds(QStringLiteral("lp"), {u"-d"_s, u"a4"_s, u"-H"_s, u"hold"_s, spoolerDir() + u"/ipp.port"_s}));
-        QVERIFY(succeeds(QStringLiteral("cancel"), {u"-a"_s, u"a4"_s}));
+        QVERIFY(succeeds(QStringLiteral("lp"), {u"-d"_s, u"a4"_s, spoolerDir() + u"/ipp.port"_s}));
+        QVERIFY(waitForEmptyQueue(u"a4"_s));
+        QVERIFY(restartSpooler(false));
         QVERIFY(succeeds(QStringLiteral("cupsdisable"), {u"estimates"_s}));
         RoofQuote quote;
         quote.print();
         QVERIFY(waitForHandover(quote.main));
         QCOMPARE(quote.desktop.warned.size(), 1);
         QVERIFY(quote.desktop.warned[0].startsWith(u"The estimate is waiting: the printer is paused."_s));
-        QVERIFY(succeeds(QStringLiteral("cancel"), {u"-a"_s, u"-x"_s, u"estimates"_s}));
+        QVERIFY(restartSpooler(true));
+        QCOMPARE(jobsWaiting(), 0); // gone with the power
         const ScriptedDesktop& desktop = quote.desktop;
         QVERIFY(QTest::qWaitFor([&desktop] { return desktop.warned.size() > 1; }, 10000));
         QCOMPARE(desktop.warned.value(1),
@@ -833,17 +662,17 @@ private slots:
         const auto print = [&desktop, &main] {
             desktop.answers = {true};
             main.controls().drukuj->trigger();
-            QVERIFY(waitForHandover(main));
+            return waitForHandover(main);
         };
         // What the first print loads for good, and its follower, are counted in.
-        print();
+        QVERIFY(print());
         followAFewTimes();
         const auto threads = count("/proc/self/task");
         const auto files = count("/proc/self/fd");
 
         constexpr int prints = 20;
         for (int i = 0; i < prints; ++i)
-            print();
+            QVERIFY(print());
         QCOMPARE(jobsWaiting(), prints + 1);
         QCOMPARE(desktop.warned.size(), prints + 1); // each told it waits
         QVERIFY2(QTest::qWaitFor([&] { return count("/proc/self/task") <= threads; }, 5000),
@@ -860,16 +689,16 @@ private slots:
     void nothingElseStartsWhileHandingOver_data()
     {
         // clang-format off
-        QTest::addColumn<QString>("how");
-        QTest::newRow("screen reader presses Benefit") << "benefit";
-        QTest::newRow("screen reader picks Print") << "print";
-        QTest::newRow("keyboard: Alt+F, P") << "keys";
-        QTest::newRow("close box") << "close";
+        QTest::addColumn<Attempt>("how");
+        QTest::newRow("screen reader presses Benefit") << Attempt::ScreenReaderBenefit;
+        QTest::newRow("screen reader picks Print") << Attempt::ScreenReaderPrint;
+        QTest::newRow("keyboard: Alt+F, P") << Attempt::Keys;
+        QTest::newRow("close box") << Attempt::CloseBox;
         // clang-format on
     }
     void nothingElseStartsWhileHandingOver()
     {
-        QFETCH(QString, how);
+        QFETCH(Attempt, how);
         ScriptedDesktop desktop;
         Forms forms(desktop);
         Form2& main = visit::openMainWindow(forms, visit::english);
@@ -885,15 +714,21 @@ private slots:
         QAccessible::State state = QAccessible::queryAccessibleInterface(main.controls().rabat)->state();
         QVERIFY(state.disabled);
 
-        if (how == u"benefit"_s)
-            pressAccessibly(main.controls().rabat);
-        else if (how == u"print"_s)
-            pressAccessibly(menuItem(main, u"drukuj"_s));
-        else if (how == u"keys"_s) {
+        switch (how) {
+        case Attempt::ScreenReaderBenefit:
+            QVERIFY(pressAccessibly(main.controls().rabat));
+            break;
+        case Attempt::ScreenReaderPrint:
+            QVERIFY(pressAccessibly(menuItem(main, u"drukuj"_s)));
+            break;
+        case Attempt::Keys:
             QTest::keyClick(&main, Qt::Key_F, Qt::AltModifier);
             QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : &main, Qt::Key_P);
-        } else
+            break;
+        case Attempt::CloseBox:
             main.close();
+            break;
+        }
         QTest::qWait(500);
         QVERIFY(!forms.form4().isVisible());
         QCOMPARE(desktop.asked.size(), 1);
@@ -902,9 +737,9 @@ private slots:
         QCOMPARE(desktop.warned, QStringList{u"The estimate was not printed: the print service is not answering."_s});
         QVERIFY(!forms.form4().isVisible());
         // The close request is taken now: Quit's question, after the message.
-        QCOMPARE(desktop.asked.size(), how == u"close"_s ? 2 : 1);
+        QCOMPARE(desktop.asked.size(), how == Attempt::CloseBox ? 2 : 1);
         QVERIFY(main.isVisible());
-        if (how == u"keys"_s) { // the same keys work once the windows are back
+        if (how == Attempt::Keys) { // the same keys work once the windows are back
             QVERIFY(QTest::qWaitForWindowActive(&main));
             QTest::keyClick(&main, Qt::Key_F, Qt::AltModifier);
             QVERIFY(QApplication::activePopupWidget());
@@ -953,9 +788,9 @@ private slots:
         QFETCH(QString, queue);
         QFETCH(QString, pageSize);
         QFETCH(int, pages);
-        setLpoptions(lpoptions);
+        QVERIFY(setLpoptions(lpoptions));
         QStringList warned;
-        printEstimate(visit::english, {u"dach"_s}, QString(), &warned);
+        QVERIFY2(printEstimate(visit::english, {u"dach"_s}, QString(), &warned), "the print job was not handed over");
         QCOMPARE(warned, QStringList{});
         QVERIFY(waitForEmptyQueue(queue));
         QCOMPARE(pdfInfo(u"Page size"_s), pageSize);
@@ -967,6 +802,48 @@ private slots:
         const Word& heading = words.first();
         QVERIFY2(qAbs(heading.left - 18) < 0.5 && qAbs(heading.top - 36) < 0.5,
                  qPrintable(QStringLiteral("heading at %1, %2").arg(heading.left).arg(heading.top)));
+    }
+
+    // On a printer that takes custom sizes besides its own, the paper saved
+    // for it is the paper lp prints on, on the same queue, with the
+    // printer's margins: custom sizes in millimetres, inches and points, and
+    // one of its own sizes in the case lp takes.
+    void printsOnThePaperLpPrintsOnTheSameQueue_data()
+    {
+        // clang-format off
+        QTest::addColumn<QString>("option");   // saved for the queue, as lp -o takes it
+        QTest::addColumn<QString>("pageSize"); // pdfinfo's
+        QTest::newRow("Custom.100x150mm") << "media=Custom.100x150mm" << "283 x 425 pts";
+        QTest::newRow("Custom.4x6in") << "media=Custom.4x6in" << "288 x 432 pts";
+        QTest::newRow("in points, by PageSize") << "PageSize=Custom.283x425" << "283 x 425 pts";
+        QTest::newRow("a5 in lower case") << "media=a5" << "420 x 595 pts (A5)";
+        // clang-format on
+    }
+    void printsOnThePaperLpPrintsOnTheSameQueue()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, pageSize);
+        QVERIFY(setLpoptions(u"Dest custom %1\nDefault custom\n"_s.arg(option)));
+        QStringList warned;
+        QVERIFY2(printEstimate(visit::english, {u"dach"_s}, QString(), &warned), "the print job was not handed over");
+        QCOMPARE(warned, QStringList{});
+        QVERIFY(waitForEmptyQueue(u"custom"_s));
+        QCOMPARE(pdfInfo(u"Page size"_s), pageSize);
+        const QList<Word> words = printedWords();
+        QVERIFY(!words.isEmpty());
+        const Word& heading = words.first();
+        QVERIFY2(qAbs(heading.left - 18) < 0.5 && qAbs(heading.top - 36) < 0.5,
+                 qPrintable(QStringLiteral("heading at %1, %2").arg(heading.left).arg(heading.top)));
+
+        // lp, given the program's page with the same option on the same
+        // queue, prints on the same paper.
+        const QString page = spoolerDir() + u"/program.pdf"_s;
+        QFile::remove(page);
+        QVERIFY(QFile::rename(spoolerOutput(), page));
+        QVERIFY(succeeds(QStringLiteral("lp"), {u"-d"_s, u"custom"_s, u"-o"_s, option, page}));
+        QVERIFY(waitForEmptyQueue(u"custom"_s));
+        QVERIFY(QFile::exists(spoolerOutput()));
+        QCOMPARE(pdfInfo(u"Page size"_s), pageSize);
     }
 
     // A job the print service took but that does not print is told while
@@ -1015,7 +892,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, words);
         QFile::remove(spoolerOutput());
-        setLpoptions(u"Default %1\n"_s.arg(queue));
+        QVERIFY(setLpoptions(u"Default %1\n"_s.arg(queue)));
         ScriptedDesktop desktop;
         Forms forms(desktop);
         Form2& main = visit::openMainWindow(forms, qPrintable(flag));
@@ -1065,7 +942,7 @@ private slots:
         QFETCH(bool, mended);
         QFETCH(QString, later);
         QFile::remove(spoolerOutput());
-        setLpoptions(u"Default jammed\n"_s);
+        QVERIFY(setLpoptions(u"Default jammed\n"_s));
         RoofQuote quote;
         const ScriptedDesktop& desktop = quote.desktop;
         quote.print();
@@ -1097,21 +974,21 @@ private slots:
     void aPrinterThatHoldsNoJobsPrints_data()
     {
         // clang-format off
-        QTest::addColumn<QString>("mode"); // the printer's (see ippprinter)
-        QTest::newRow("says it holds no jobs") << "noholds";
-        QTest::newRow("ignores the hold it lists") << "claims-holds";
+        QTest::addColumn<IppMode>("mode");
+        QTest::newRow("says it holds no jobs") << IppMode::NoHolds;
+        QTest::newRow("ignores the hold it lists") << IppMode::ClaimsHolds;
         // clang-format on
     }
     void aPrinterThatHoldsNoJobsPrints()
     {
-        QFETCH(QString, mode);
+        QFETCH(IppMode, mode);
         QFile modeFile(spoolerDir() + u"/ipp.mode"_s);
         QVERIFY(modeFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        modeFile.write(mode.toUtf8());
+        modeFile.write(ippModeName(mode).toUtf8());
         modeFile.close();
-        QFile port(spoolerDir() + u"/ipp.port"_s);
-        QVERIFY(port.open(QIODevice::ReadOnly));
-        qputenv("CUPS_SERVER", "127.0.0.1:" + port.readAll().trimmed());
+        const QByteArray printer = ippPrinterServer();
+        QVERIFY(!printer.isEmpty());
+        qputenv("CUPS_SERVER", printer);
         qputenv("PRINTER", "cennik-ipp");
 
         RoofQuote quote;
@@ -1140,11 +1017,11 @@ private slots:
     {
         QFETCH(QString, media);
         QFETCH(QString, pageSize);
-        QFile port(spoolerDir() + u"/ipp.port"_s);
-        QVERIFY(port.open(QIODevice::ReadOnly));
-        qputenv("CUPS_SERVER", "127.0.0.1:" + port.readAll().trimmed());
+        const QByteArray printer = ippPrinterServer();
+        QVERIFY(!printer.isEmpty());
+        qputenv("CUPS_SERVER", printer);
         qputenv("PRINTER", "cennik-ipp");
-        setLpoptions(u"Dest cennik-ipp media=%1\n"_s.arg(media));
+        QVERIFY(setLpoptions(u"Dest cennik-ipp media=%1\n"_s.arg(media)));
 
         RoofQuote quote;
         quote.print();
@@ -1177,15 +1054,14 @@ private slots:
         main.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&main));
         auto* focused = visit::named<QWidget>(main, control);
-        if (!focused)
-            return;
+        QVERIFY2(focused, qPrintable(control));
         focused->setFocus(Qt::TabFocusReason);
         QCOMPARE(QApplication::focusWidget(), focused);
         if (fault == Fault::NotAnswering) { // the proxy, not the spooler, stalls here
             expectNoAnswer();
             setProxyMode(proxyModeFile(), u"silent"_s);
         } else
-            setUpFault(fault);
+            QVERIFY(setUpFault(fault));
 
         quote.print();
         QVERIFY(waitForHandover(main));
@@ -1208,49 +1084,13 @@ private slots:
     }
 };
 
-// The rows that wait out the deadline take half the test's time: CTest runs
-// them ("-part deadline") beside the rest ("-part rest"), each part against a
-// print spooler of its own (tests/CMakeLists.txt). A test function not named
-// here is among the rest; without -part, all of them run.
+// CTest runs the test functions in groups, each against a spooler of its own
+// (tests/CMakeLists.txt).
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     TestPrintout test;
-    QStringList arguments; // what QApplication leaves of them
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    const qsizetype part = arguments.indexOf(u"-part"_s);
-    if (part >= 0) {
-        const QString which = arguments.value(part + 1);
-        if (which != u"deadline"_s && which != u"rest"_s) {
-            qWarning("-part takes deadline or rest");
-            return 2;
-        }
-        arguments.remove(part, 2);
-        static const QStringList deadline{u"notAnsweringIsToldByTheDeadline"_s, u"nothingElseStartsWhileHandingOver"_s,
-                                          u"aServiceBackTooLatePrintsNothing"_s};
-        const QMetaObject& meta = TestPrintout::staticMetaObject;
-        QStringList named; // of the deadline's, those the class has
-        for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
-            const QMetaMethod method = meta.method(i);
-            const QString name = QString::fromLatin1(method.name());
-            if (method.access() != QMetaMethod::Private || method.methodType() != QMetaMethod::Slot
-                || name.endsWith(u"_data"_s) || name == u"initTestCase"_s || name == u"cleanupTestCase"_s
-                || name == u"init"_s || name == u"cleanup"_s)
-                continue;
-            if (deadline.contains(name))
-                named.append(name);
-            if (deadline.contains(name) == (which == u"deadline"_s))
-                arguments.append(name);
-        }
-        // A renamed function would run among the rest, and the deadline's
-        // part, run beside it, would be empty.
-        if (named.size() != deadline.size()) {
-            qWarning("-part deadline names a test function that is not there");
-            return 2;
-        }
-    }
-    return QTest::qExec(&test, arguments);
+    return QTest::qExec(&test, argc, argv);
 }
 #include "tst_printout.moc"
