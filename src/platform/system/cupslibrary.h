@@ -23,7 +23,7 @@ namespace platform::printing {
     X(cupsCancelDestJob) X(cupsLastError) X(cupsLastErrorString) X(cupsDoRequest) X(ippNewRequest) X(ippAddString) \
     X(ippAddStrings) X(ippAddInteger) X(ippAddBoolean) X(ippFindAttribute) X(ippFirstAttribute) X(ippNextAttribute) \
     X(ippGetName) X(ippGetInteger) X(ippGetString) X(ippGetCount) X(ippGetStatusCode) X(ippDelete)                 \
-    X(pwgMediaForPWG) X(pwgMediaForLegacy) X(pwgMediaForPPD)
+    X(pwgMediaForPWG) X(pwgMediaForLegacy) X(pwgMediaForPPD) X(cupsGetFd)
 // clang-format on
 
 struct Cups {

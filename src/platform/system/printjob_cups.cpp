@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <ctime>
 #include <cups/cups.h>
 #include <memory>
@@ -632,6 +633,29 @@ private:
         if (m_cups.cupsGetDestMediaDefault(m_http, m_dest, m_info, CUPS_MEDIA_FLAGS_DEFAULT, &size))
             return paperOf(size);
         return std::nullopt;
+    }
+
+    std::vector<std::string> supportedNames() override
+    {
+        const Ipp answer(m_cups, ask(IPP_OP_GET_PRINTER_ATTRIBUTES, 0, {"media-supported"}));
+        return answer ? answer.texts("media-supported", IPP_TAG_ZERO) : std::vector<std::string>();
+    }
+    // A queue's PPD is a file the print service gives at /printers/NAME.ppd;
+    // a driverless printer has none.
+    std::string ppd() override
+    {
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::tmpfile(), &std::fclose);
+        if (!file || !m_dest->name)
+            return {};
+        const std::string resource = std::string("/printers/") + m_dest->name + ".ppd";
+        if (m_cups.cupsGetFd(m_http, resource.c_str(), fileno(file.get())) != HTTP_STATUS_OK)
+            return {};
+        std::rewind(file.get());
+        std::string text;
+        char block[4096];
+        for (std::size_t read; (read = std::fread(block, 1, sizeof block, file.get())) > 0;)
+            text.append(block, read);
+        return text;
     }
 
     static Paper paperOf(const cups_size_t& size)

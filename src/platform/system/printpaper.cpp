@@ -43,13 +43,18 @@ bool sameSize(const Paper& paper, int width, int length)
 }
 
 // The printer's paper of that size, when it can take it (one it lists, or
-// within the custom sizes it takes).
+// within the custom sizes it takes). The print service's lookup passes over
+// the custom sizes a queue with a PPD gives only as bounds; lp prints them,
+// with the margins the PPD gives custom sizes.
 std::optional<Paper> paperSized(int width, int length, PrinterPapers& printer)
 {
     const std::optional<Paper> paper = printer.bySize(width, length);
     if (paper && sameSize(*paper, width, length))
         return paper;
-    return std::nullopt;
+    if (!withinCustomBounds(width, length, printer.supportedNames()))
+        return std::nullopt;
+    const std::array<int, 4> margins = customMargins(printer.ppd());
+    return Paper{width, length, margins[0], margins[1], margins[2], margins[3]};
 }
 
 } // namespace
@@ -124,6 +129,48 @@ std::optional<std::pair<int, int>> customSize(const std::string& text)
     if (width * hundredths > 1e8 || length * hundredths > 1e8)
         return std::nullopt;
     return std::pair{int(std::lround(width * hundredths)), int(std::lround(length * hundredths))};
+}
+
+bool withinCustomBounds(int width, int length, const std::vector<std::string>& supportedNames)
+{
+    std::optional<std::pair<int, int>> least;
+    std::optional<std::pair<int, int>> most;
+    for (const std::string& name : supportedNames) {
+        // PWG's self-describing names: custom_min_3x5in, custom_max_215.9x355.6mm.
+        for (auto [prefix, bound] : {std::pair{std::string_view("custom_min_"), &least},
+                                     std::pair{std::string_view("custom_max_"), &most}}) {
+            if (name.starts_with(prefix))
+                *bound = customSize(name.substr(prefix.size()));
+        }
+    }
+    return least && most && width >= least->first - 100 && length >= least->second - 100
+        && width <= most->first + 100 && length <= most->second + 100;
+}
+
+std::array<int, 4> customMargins(std::string_view ppd)
+{
+    constexpr std::string_view keyword = "*HWMargins:";
+    for (std::size_t at = 0; at < ppd.size();) {
+        const std::size_t end = std::min(ppd.find('\n', at), ppd.size());
+        std::string_view line = ppd.substr(at, end - at);
+        at = end + 1;
+        if (!line.starts_with(keyword))
+            continue;
+        line.remove_prefix(keyword.size());
+        std::array<int, 4> hundredths{};
+        for (int& margin : hundredths) {
+            while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+                line.remove_prefix(1);
+            double points = 0;
+            const auto [after, error] = std::from_chars(line.data(), line.data() + line.size(), points);
+            if (error != std::errc() || points < 0)
+                return {};
+            margin = int(std::lround(points * 2540.0 / 72));
+            line.remove_prefix(std::size_t(after - line.data()));
+        }
+        return hundredths;
+    }
+    return {};
 }
 
 } // namespace platform::printing

@@ -2,9 +2,12 @@
 
 #include "printchannel.h"
 
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 // The paper a page is laid out on: the one saved for the printer, in any
 // spelling `lp` takes, else the printer's default, with the printer's own
@@ -32,6 +35,13 @@ public:
     virtual std::string defaultName() = 0;
     // The print service's own choice, asked last.
     virtual std::optional<Paper> serviceDefault() = 0;
+    // The printer's media-supported names; asked only for a size it does not
+    // list, where a queue with a PPD gives the custom sizes it takes as
+    // bounds (custom_min_…, custom_max_…).
+    virtual std::vector<std::string> supportedNames() = 0;
+    // The queue's PPD as text, for the margins it gives custom sizes; empty
+    // when it has none.
+    virtual std::string ppd() = 0;
 };
 
 // The paper for a print, from the saved media and PageSize options (empty
@@ -46,5 +56,14 @@ std::optional<Paper> paperNamed(const std::string& name, PrinterPapers& printer)
 // A custom size's "WxH" and its unit (mm, cm, m, in, ft, pt; points without
 // one, as in a PPD), in hundredths of a millimetre.
 std::optional<std::pair<int, int>> customSize(const std::string& text);
+
+// Whether a size is within the custom sizes a printer's media-supported names
+// give as bounds (within a millimetre, as a size is matched); false when they
+// give none.
+bool withinCustomBounds(int width, int length, const std::vector<std::string>& supportedNames);
+
+// A PPD's margins for custom sizes (its *HWMargins: left, bottom, right, top
+// in points), in hundredths of a millimetre; none when it gives none.
+std::array<int, 4> customMargins(std::string_view ppd);
 
 } // namespace platform::printing

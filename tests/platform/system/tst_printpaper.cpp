@@ -59,9 +59,28 @@ public:
     }
     std::string defaultName() override { return defaultPaper; }
     std::optional<Paper> serviceDefault() override { return serviceChoice; }
+    std::vector<std::string> supportedNames() override { return {}; }
+    std::string ppd() override { return {}; }
 
     std::string defaultPaper = "iso_a4_210x297mm";
     std::optional<Paper> serviceChoice = letter;
+};
+
+// A print server's queue with a PPD: it lists A4 and Letter, and gives the
+// custom sizes it takes only as bounds, which the print service's lookup by
+// size passes over (it answers with the nearest paper it lists).
+class PpdQueue : public PrinterPapers {
+public:
+    std::optional<std::pair<int, int>> standardSize(const std::string&) override { return std::nullopt; }
+    std::optional<Paper> byName(const std::string&) override { return std::nullopt; }
+    std::optional<Paper> bySize(int, int) override { return a4; }
+    std::string defaultName() override { return "iso_a4_210x297mm"; }
+    std::optional<Paper> serviceDefault() override { return a4; }
+    std::vector<std::string> supportedNames() override { return names; }
+    std::string ppd() override { return text; }
+
+    std::vector<std::string> names;
+    std::string text;
 };
 
 QString described(const Paper& paper)
@@ -159,6 +178,45 @@ private slots:
         QFETCH(QString, paper);
         TablePrinter printer;
         QCOMPARE(described(paperNamed(name.toStdString(), printer)), paper);
+    }
+
+    void customSizesOnAQueueWithAPpd_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("supported");
+        QTest::addColumn<QString>("ppd");
+        QTest::addColumn<QString>("paper");
+
+        const QStringList bounds{u"iso_a4_210x297mm"_s, u"custom_min_1x1in"_s, u"custom_max_8.5x14in"_s};
+        const QString margins = u"*PPD-Adobe: \"4.3\"\n*CustomPageSize True: \"pop\"\n*HWMargins: 18 36 18 36\n"_s;
+        const QString fractional = u"*HWMargins:\t14.17 14.17 14.17 14.17\n"_s;
+        // clang-format off
+        QTest::newRow("within its bounds, with its margins")    << u"Custom.100x150mm"_s << bounds << margins << u"10000x15000 margins 635,1270,635,1270"_s;
+        QTest::newRow("inches")                                 << u"Custom.4x6in"_s     << bounds << margins << u"10160x15240 margins 635,1270,635,1270"_s;
+        QTest::newRow("points")                                 << u"Custom.283x425"_s   << bounds << margins << u"9984x14993 margins 635,1270,635,1270"_s;
+        QTest::newRow("its greatest size")                      << u"Custom.8.5x14in"_s  << bounds << margins << u"21590x35560 margins 635,1270,635,1270"_s;
+        QTest::newRow("margins not in whole points")            << u"Custom.4x6in"_s     << bounds << fractional << u"10160x15240 margins 500,500,500,500"_s;
+        QTest::newRow("a PPD without margins")                  << u"Custom.4x6in"_s     << bounds << u"*PPD-Adobe: \"4.3\"\n"_s << u"10160x15240 margins 0,0,0,0"_s;
+        QTest::newRow("no PPD")                                 << u"Custom.4x6in"_s     << bounds << u""_s     << u"10160x15240 margins 0,0,0,0"_s;
+        QTest::newRow("margins it cannot read")                 << u"Custom.4x6in"_s     << bounds << u"*HWMargins: 18 wide\n"_s << u"10160x15240 margins 0,0,0,0"_s;
+        QTest::newRow("longer than it takes")                   << u"Custom.8.5x15in"_s  << bounds << margins << u"none"_s;
+        QTest::newRow("smaller than it takes")                  << u"Custom.10x10mm"_s   << bounds << margins << u"none"_s;
+        QTest::newRow("no bounds: it takes no custom size")     << u"Custom.4x6in"_s     << QStringList{u"iso_a4_210x297mm"_s} << margins << u"none"_s;
+        QTest::newRow("a lower bound only")                     << u"Custom.4x6in"_s     << QStringList{u"custom_min_1x1in"_s} << margins << u"none"_s;
+        // clang-format on
+    }
+    void customSizesOnAQueueWithAPpd()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, supported);
+        QFETCH(QString, ppd);
+        QFETCH(QString, paper);
+
+        PpdQueue queue;
+        for (const QString& supportedName : supported)
+            queue.names.push_back(supportedName.toStdString());
+        queue.text = ppd.toStdString();
+        QCOMPARE(described(paperNamed(name.toStdString(), queue)), paper);
     }
 
     // The saved media first (its first entry that names a size), then the
