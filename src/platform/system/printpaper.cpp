@@ -137,14 +137,14 @@ bool withinCustomBounds(int width, int length, const std::vector<std::string>& s
     std::optional<std::pair<int, int>> most;
     for (const std::string& name : supportedNames) {
         // PWG's self-describing names: custom_min_3x5in, custom_max_215.9x355.6mm.
-        for (auto [prefix, bound] : {std::pair{std::string_view("custom_min_"), &least},
-                                     std::pair{std::string_view("custom_max_"), &most}}) {
+        for (auto [prefix, bound] :
+             {std::pair{std::string_view("custom_min_"), &least}, std::pair{std::string_view("custom_max_"), &most}}) {
             if (name.starts_with(prefix))
                 *bound = customSize(name.substr(prefix.size()));
         }
     }
-    return least && most && width >= least->first - 100 && length >= least->second - 100
-        && width <= most->first + 100 && length <= most->second + 100;
+    return least && most && width >= least->first - 100 && length >= least->second - 100 && width <= most->first + 100
+        && length <= most->second + 100;
 }
 
 std::array<int, 4> customMargins(std::string_view ppd)
