@@ -61,6 +61,7 @@ enum class Fault {
     Password,       // the default queue asks for a password
     HoldAtATime,    // a hold until a set time saved for the printer
     HoldUntilFreed, // a hold saved for the printer with no end
+    QueueHolds,     // the queue's own default holds its jobs, as an administrator set it
     NotAnswering,   // the spooler is stopped (SIGSTOP)
     ServerOff,      // the print server is switched off: nothing listens at its address
     ClassPaused,    // the default is a class whose printers are both paused
@@ -95,9 +96,9 @@ QString ippModeName(IppMode mode)
 // The hold a row saves, as job-hold-until takes it.
 QString savedHold(Fault fault)
 {
-    return fault == Fault::HoldAtATime   ? holdUntilLater()
-        : fault == Fault::HoldUntilFreed ? u"indefinite"_s
-                                         : QString();
+    return fault == Fault::HoldAtATime                                 ? holdUntilLater()
+        : fault == Fault::HoldUntilFreed || fault == Fault::QueueHolds ? u"indefinite"_s
+                                                                       : QString();
 }
 
 // Sets the fault up; false when that failed, and the row with it.
@@ -115,6 +116,9 @@ QString savedHold(Fault fault)
     case Fault::HoldAtATime: // the user's own, kept: the job waits for it
     case Fault::HoldUntilFreed:
         return setLpoptions(u"Dest estimates job-hold-until=%1\n"_s.arg(savedHold(fault)));
+    case Fault::QueueHolds:
+        return succeeds(QStringLiteral("lpadmin"),
+                        {u"-p"_s, u"estimates"_s, u"-o"_s, u"job-hold-until-default=%1"_s.arg(savedHold(fault))});
     case Fault::NotAnswering:
         expectNoAnswer();
         return kill(spoolerPid(), SIGSTOP) == 0;
@@ -233,6 +237,7 @@ private slots:
         command(QStringLiteral("cupsenable"), queues);
         // The jamming printer as the spooler made it, whatever a test mended.
         command(QStringLiteral("lpadmin"), {u"-p"_s, u"jammed"_s, u"-v"_s, u"cennikdev:/jam/1"_s});
+        command(QStringLiteral("lpadmin"), {u"-p"_s, u"estimates"_s, u"-o"_s, u"job-hold-until-default=no-hold"_s});
         platform::PrintJob::setTimes(shortTimes());
     }
 
@@ -340,6 +345,10 @@ private slots:
         QTest::newRow("a hold with no end saved for the printer, Polish")
             << Fault::HoldUntilFreed << visit::polish
             << "Kosztorys czeka w kolejce: ustawienia drukarki wstrzymują zadania, dopóki ktoś ich nie zwolni." << 1;
+        QTest::newRow("the queue's own default holds its jobs, English")
+            << Fault::QueueHolds << visit::english
+            << "The estimate is waiting in the queue: the printer's settings hold jobs until someone releases them."
+            << 1;
         QTest::newRow("a class whose printers are paused, English")
             << Fault::ClassPaused << visit::english
             << "The estimate is waiting: all printers of the printer class are paused." << 1;
