@@ -13,6 +13,12 @@ file(COPY /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf DESTIN
 
 cennik_test(tst_form3_windows output/tst_form3_windows.cpp cennik_test_support)
 
+# The message boxes' and menus' faces on Windows' own platform, whose faces
+# are the system's (the offscreen one's come from a folder).
+cennik_test(tst_faces_windows platform/widgets/tst_faces_windows.cpp cennik_test_platform)
+cennik_whole_archive(tst_faces_windows cennik_platform_widgets)
+set_tests_properties(tst_faces_windows PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=windows;LC_ALL=C.UTF-8")
+
 # The system half's Windows files alone (tst_filereplace, which links the
 # Linux ones alone, is POSIX's own): built, not run.
 add_executable(platform_system_alone platform/system/alone.cpp)
