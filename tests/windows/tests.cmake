@@ -83,6 +83,13 @@ foreach(screen 1366x768 1600x900 1920x1080)
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/screenfit $<TARGET_FILE:tst_look> ${screen})
     set_tests_properties(screenfit_${screen} PROPERTIES TIMEOUT 300)
 endforeach()
+# The same under a window manager (Openbox), which frames the windows where
+# Wine does not know the frame: a laptop's 1366 x 768 and a 1920 x 1080 screen.
+foreach(screen 1366x768 1920x1080)
+    add_test(NAME screenfit_${screen}_openbox
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/screenfit $<TARGET_FILE:tst_look> ${screen} openbox)
+    set_tests_properties(screenfit_${screen}_openbox PROPERTIES TIMEOUT 300)
+endforeach()
 
 # Works the installer's pages for tests/windows/run; plain Windows, linked
 # statically so that Wine runs it without Qt's or the runtime's folders.
