@@ -253,8 +253,10 @@ QString fitProblem(QWidget* window)
 // scale: shows each window, alone, as a visit does and prints, one line each,
 // the window's name, what keeps it from fitting or "fits", and the size of its
 // client area. Given a folder, it also keeps there the screen as it looked
-// with each window (FormN.png).
-int reportFit(const QString& shots)
+// with each window (FormN.png). Stepped, it leaves each window on the screen
+// until a line comes on its input, so that the caller can look at the frame
+// a window manager put around it (which the program does not see).
+int reportFit(const QString& shots, bool stepped)
 {
     Scene scene(false);
     QTextStream out(stdout);
@@ -275,6 +277,8 @@ int reportFit(const QString& shots)
             window->repaint();
             window->screen()->grabWindow(0).save(QDir(shots).filePath(QLatin1String(name) + u".png"_s));
         }
+        if (stepped)
+            QTextStream(stdin).readLine();
     }
     return 0;
 }
@@ -805,7 +809,9 @@ int main(int argc, char* argv[])
     }
     if (argc > 1 && qstrcmp(argv[1], "--fit") == 0) {
         QApplication app(argc, argv);
-        return reportFit(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
+        const bool stepped = argc > 2 && qstrcmp(argv[2], "--step") == 0;
+        const int shots = stepped ? 3 : 2;
+        return reportFit(argc > shots ? QString::fromLocal8Bit(argv[shots]) : QString(), stepped);
     }
     QApplication app(argc, argv);
     QApplication::setAttribute(Qt::AA_Use96Dpi, true);

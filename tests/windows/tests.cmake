@@ -13,6 +13,12 @@ file(COPY /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf DESTIN
 
 cennik_test(tst_form3_windows output/tst_form3_windows.cpp cennik_test_support)
 
+# The message boxes' and menus' faces on Windows' own platform, whose faces
+# are the system's (the offscreen one's come from a folder).
+cennik_test(tst_faces_windows platform/widgets/tst_faces_windows.cpp cennik_test_platform)
+cennik_whole_archive(tst_faces_windows cennik_platform_widgets)
+set_tests_properties(tst_faces_windows PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=windows;LC_ALL=C.UTF-8")
+
 # The system half's Windows files alone (tst_filereplace, which links the
 # Linux ones alone, is POSIX's own): built, not run.
 add_executable(platform_system_alone platform/system/alone.cpp)
@@ -76,6 +82,13 @@ foreach(screen 1366x768 1600x900 1920x1080)
     add_test(NAME screenfit_${screen}
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/screenfit $<TARGET_FILE:tst_look> ${screen})
     set_tests_properties(screenfit_${screen} PROPERTIES TIMEOUT 300)
+endforeach()
+# The same under a window manager (Openbox), which frames the windows where
+# Wine does not know the frame: a laptop's 1366 x 768 and a 1920 x 1080 screen.
+foreach(screen 1366x768 1920x1080)
+    add_test(NAME screenfit_${screen}_openbox
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/screenfit $<TARGET_FILE:tst_look> ${screen} openbox)
+    set_tests_properties(screenfit_${screen}_openbox PROPERTIES TIMEOUT 300)
 endforeach()
 
 # Works the installer's pages for tests/windows/run; plain Windows, linked

@@ -16,6 +16,10 @@
 #include <QPalette>
 #include <QPixmapCache>
 #include <QPushButton>
+#ifdef CENNIK_FONTS_SHIPPED
+#include <QFontInfo>
+#include <QSettings>
+#endif
 #include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QWidget>
@@ -72,6 +76,43 @@ const QPalette& standardLight()
     return palette;
 }
 
+#ifdef CENNIK_FONTS_SHIPPED
+// Whether text asked for in `font` is drawn in that face: its own, or the one
+// Windows names for it (MS Shell Dlg stands for Tahoma on older Windows).
+bool faceIsThere(const QFont& font)
+{
+    const QString shown = QFontInfo(font).family();
+    if (shown.compare(font.family(), Qt::CaseInsensitive) == 0)
+        return true;
+    const QSettings standIns(
+        QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes"),
+        QSettings::NativeFormat);
+    const QString standIn = standIns.value(font.family()).toString().section(QLatin1Char(','), 0, 0);
+    return !standIn.isEmpty() && shown.compare(standIn, Qt::CaseInsensitive) == 0;
+}
+
+// The message boxes, menus and tool tips are set in the system's face, as in
+// every other program, where the system has it. Where it has not (a Wine
+// prefix as it comes, with neither Tahoma nor Arial), Windows draws them in
+// whatever face it finds, a serif one: they get the sans face the program
+// brings, at the system's size.
+void useFacesThatAreThere()
+{
+    const auto brought = [](QFont font) {
+        font.setFamilies({QStringLiteral("Liberation Sans")});
+        return font;
+    };
+    // The program's own face for everything, the kinds' faces included.
+    if (!faceIsThere(QApplication::font()))
+        QApplication::setFont(brought(QApplication::font()));
+    for (const char* kind : {"QMessageBox", "QMenu", "QMenuBar", "QTipLabel", "QStatusBar"}) {
+        const QFont font = QApplication::font(kind);
+        if (!faceIsThere(font))
+            QApplication::setFont(brought(font), kind);
+    }
+}
+#endif
+
 void paintRole(QWidget* widget, QPalette::ColorRole role, const QColor& color)
 {
     QPalette palette = widget->palette();
@@ -108,8 +149,13 @@ void useFormLook()
     (void)done;
     // The desktop's style, with the form's metrics; again whenever the style
     // was changed since.
-    if (!qobject_cast<FormStyle*>(QApplication::style()))
+    if (!qobject_cast<FormStyle*>(QApplication::style())) {
         QApplication::setStyle(new FormStyle(QApplication::style()->name()));
+#ifdef CENNIK_FONTS_SHIPPED
+        // A style set takes the system's faces anew.
+        useFacesThatAreThere();
+#endif
+    }
 }
 
 void dressWindow(QWidget* window)
