@@ -3,6 +3,7 @@
 #include "caption.h"
 #include "formfit.h"
 #include "formstyle.h"
+#include "windowframe.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,7 +19,6 @@
 #include <QPushButton>
 #ifdef CENNIK_FONTS_SHIPPED
 #include <QFontInfo>
-#include <QSettings>
 #endif
 #include <QStyleFactory>
 #include <QStyleOptionButton>
@@ -78,16 +78,13 @@ const QPalette& standardLight()
 
 #ifdef CENNIK_FONTS_SHIPPED
 // Whether text asked for in `font` is drawn in that face: its own, or the one
-// Windows names for it (MS Shell Dlg stands for Tahoma on older Windows).
+// the system names for it (MS Shell Dlg stands for Tahoma on older Windows).
 bool faceIsThere(const QFont& font)
 {
     const QString shown = QFontInfo(font).family();
     if (shown.compare(font.family(), Qt::CaseInsensitive) == 0)
         return true;
-    const QSettings standIns(
-        QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes"),
-        QSettings::NativeFormat);
-    const QString standIn = standIns.value(font.family()).toString().section(QLatin1Char(','), 0, 0);
+    const QString standIn = standInFace(font.family());
     return !standIn.isEmpty() && shown.compare(standIn, Qt::CaseInsensitive) == 0;
 }
 

@@ -1,55 +1,34 @@
 #include "placement.h"
 
+#include "windowframe.h"
+
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
-#ifdef Q_OS_WIN
 #include <cmath>
-#include <windows.h>
-#endif
 
 namespace platform {
 
-#ifdef Q_OS_WIN
 namespace {
 // Where the system cannot tell Qt the borders of a scaled window's frame
 // (Wine: its borders grow with the scale, the ones Qt is told do not), Qt
 // places the window by narrower ones, and its frame reaches past the edge of
-// the work area by the difference. The system's own rectangle of the window
-// is the frame as drawn: the window is moved in by what it reaches past.
-// (Where a window manager frames the windows, the system does not know the
-// frame either; there the manager keeps it on the screen.)
+// the work area by the difference: the window is moved in by what the frame
+// as the system draws it reaches past. Moved through Qt, which keeps the
+// window where it last put it, by the same distance in its own units.
 void keepFrameOnWorkArea(QWidget* window)
 {
-    const auto handle = reinterpret_cast<HWND>(window->winId());
-    RECT frame;
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof(monitor);
-    if (!GetWindowRect(handle, &frame)
-        || !GetMonitorInfoW(MonitorFromWindow(handle, MONITOR_DEFAULTTONEAREST), &monitor))
+    const FrameShift shift = frameShiftIntoWorkArea(quintptr(window->winId()));
+    if (shift.dx == 0 && shift.dy == 0)
         return;
-    const RECT& room = monitor.rcWork;
-    const auto within = [](LONG low, LONG high, LONG roomLow, LONG roomHigh) {
-        LONG shift = high > roomHigh ? roomHigh - high : 0;
-        if (low + shift < roomLow)
-            shift = roomLow - low;
-        return shift;
+    const qreal ratio = window->devicePixelRatioF();
+    const auto units = [ratio](int pixels) {
+        return pixels > 0 ? int(std::ceil(pixels / ratio)) : -int(std::ceil(-pixels / ratio));
     };
-    const LONG dx = within(frame.left, frame.right, room.left, room.right);
-    const LONG dy = within(frame.top, frame.bottom, room.top, room.bottom);
-    // Moved through Qt, which keeps the window where it last put it, by the
-    // same distance in its own units.
-    if (dx != 0 || dy != 0) {
-        const qreal ratio = window->devicePixelRatioF();
-        const auto units = [ratio](LONG pixels) {
-            return pixels > 0 ? int(std::ceil(pixels / ratio)) : -int(std::ceil(-pixels / ratio));
-        };
-        window->move(window->pos() + QPoint(units(dx), units(dy)));
-    }
+    window->move(window->pos() + QPoint(units(shift.dx), units(shift.dy)));
 }
 } // namespace
-#endif
 
 void showOver(QWidget* window, const QWidget* from)
 {
@@ -71,9 +50,7 @@ void showOver(QWidget* window, const QWidget* from)
         window->move(place.topLeft());
     }
     window->show();
-#ifdef Q_OS_WIN
     keepFrameOnWorkArea(window);
-#endif
 }
 
 } // namespace platform
