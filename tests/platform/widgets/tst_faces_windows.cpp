@@ -1,15 +1,12 @@
-#include "desktop.h"
+#include "boxfont.h"
 #include "look.h"
 
 #include <QApplication>
 #include <QFontInfo>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QSettings>
 #include <QTest>
-#include <QTimer>
 #include <QToolTip>
 
 using namespace Qt::StringLiterals;
@@ -18,20 +15,23 @@ using namespace Qt::StringLiterals;
 // Tahoma), the program's own message boxes, menus and tool tips are drawn in
 // the face they ask for, not in a stand-in Windows picks (a serif one there).
 namespace {
-// The font of the prompt of the box the program shows.
-QFont boxFont()
+// What the program draws text in, besides its windows.
+enum class Kind { MessageBox, Menu, MenuBar, ToolTip };
+
+// The font it asks for.
+QFont fontOf(Kind kind)
 {
-    QFont seen;
-    QTimer::singleShot(0, [&seen] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        if (auto* prompt = box->findChild<QLabel*>(u"qt_msgbox_label"_s))
-            seen = prompt->font();
-        box->accept();
-    });
-    platform::Desktop().tell(u"Wersja 1.2"_s);
-    return seen;
+    switch (kind) {
+    case Kind::MessageBox:
+        return boxFont();
+    case Kind::Menu:
+        return QMenu().font();
+    case Kind::MenuBar:
+        return QMenuBar().font();
+    case Kind::ToolTip:
+        return QToolTip::font();
+    }
+    return {};
 }
 
 // The face Windows draws for `family`: its own, or the one it names for it.
@@ -43,6 +43,8 @@ QString standIn(const QString& family)
 }
 } // namespace
 
+Q_DECLARE_METATYPE(Kind)
+
 class TestFacesWindows : public QObject {
     Q_OBJECT
 
@@ -51,25 +53,16 @@ private slots:
 
     void drawnInTheFaceAskedFor_data()
     {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("message box") << u"message box"_s;
-        QTest::newRow("menu") << u"menu"_s;
-        QTest::newRow("menu bar") << u"menu bar"_s;
-        QTest::newRow("tool tip") << u"tool tip"_s;
+        QTest::addColumn<Kind>("kind");
+        QTest::newRow("message box") << Kind::MessageBox;
+        QTest::newRow("menu") << Kind::Menu;
+        QTest::newRow("menu bar") << Kind::MenuBar;
+        QTest::newRow("tool tip") << Kind::ToolTip;
     }
     void drawnInTheFaceAskedFor()
     {
-        QFETCH(QString, kind);
-        QFont font;
-        if (kind == u"message box"_s) {
-            font = boxFont();
-        } else if (kind == u"menu"_s) {
-            font = QMenu().font();
-        } else if (kind == u"menu bar"_s) {
-            font = QMenuBar().font();
-        } else {
-            font = QToolTip::font();
-        }
+        QFETCH(Kind, kind);
+        const QFont font = fontOf(kind);
         const QString shown = QFontInfo(font).family();
         QVERIFY2(shown.compare(font.family(), Qt::CaseInsensitive) == 0
                      || shown.compare(standIn(font.family()), Qt::CaseInsensitive) == 0,

@@ -1,4 +1,4 @@
-#include "desktop.h"
+#include "boxfont.h"
 #include "look.h"
 
 #include <QApplication>
@@ -6,10 +6,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
-#include <QLabel>
-#include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -24,22 +21,6 @@ bool proportional(const QFont& font)
 {
     const QFontMetricsF metrics(font);
     return metrics.horizontalAdvance(u"iiiiiiiiii"_s) < 0.7 * metrics.horizontalAdvance(u"MMMMMMMMMM"_s);
-}
-
-// The font of the prompt of the box the program shows.
-QFont boxFont()
-{
-    QFont seen;
-    QTimer::singleShot(0, [&seen] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        if (auto* prompt = box->findChild<QLabel*>(u"qt_msgbox_label"_s))
-            seen = prompt->font();
-        box->accept();
-    });
-    platform::Desktop().tell(u"Wersja 1.2"_s);
-    return seen;
 }
 
 // The font a check box of a window dressed as the forms are takes.
