@@ -255,7 +255,9 @@ QString fitProblem(QWidget* window)
 // client area. Given a folder, it also keeps there the screen as it looked
 // with each window (FormN.png). Stepped, it leaves each window on the screen
 // until a line comes on its input, so that the caller can look at the frame
-// a window manager put around it (which the program does not see).
+// a window manager put around it (which the program does not see). Last, the
+// price list as the program first places it, opened from the start window:
+// "Form2 opened from Form1".
 int reportFit(const QString& shots, bool stepped)
 {
     Scene scene(false);
@@ -280,6 +282,27 @@ int reportFit(const QString& shots, bool stepped)
         if (stepped)
             QTextStream(stdin).readLine();
     }
+    for (const char* other : names)
+        scene.window(QLatin1String(other))->hide();
+    // The price list as the program first shows it: from the start window,
+    // once that is on the screen and framed (its frame then stands in for
+    // the price list's, not yet known).
+    ScriptedDesktop desktop;
+    Forms forms(desktop);
+    forms.start();
+    Form1& start = forms.form1();
+    const bool started = QTest::qWaitForWindowExposed(&start);
+    QTest::qWait(500);
+    QTest::mouseClick(start.controls().Option1, Qt::LeftButton);
+    QTest::mouseClick(start.controls().cmdok, Qt::LeftButton);
+    Form2& main = forms.form2();
+    const bool opened = started && QTest::qWaitForWindowExposed(&main);
+    QTest::qWait(500);
+    const QSize client = main.centralWidget()->size();
+    out << "Form2 opened from Form1" << '\t' << (opened ? fitProblem(&main) : u"not shown"_s) << '\t' << client.width()
+        << 'x' << client.height() << Qt::endl;
+    if (stepped)
+        QTextStream(stdin).readLine();
     return 0;
 }
 
@@ -612,7 +635,8 @@ private slots:
         QTest::addColumn<QSize>("design"); // the client area as designed
         // clang-format off
         const std::pair<const char*, QSize> windows[] = {
-            {"Form1", {714, 111}}, {"Form2", {735, 591}}, {"Form3", {236, 118}}, {"Form4", {335, 300}}};
+            {"Form1", {714, 111}}, {"Form2", {735, 591}}, {"Form3", {236, 118}}, {"Form4", {335, 300}},
+            {"Form2 opened from Form1", {735, 591}}};
         const std::pair<const char*, qreal> settings[] = {
             {"QT_SCALE_FACTOR", 1.0},         {"QT_SCALE_FACTOR", 1.25}, {"QT_SCALE_FACTOR", 1.5},
             {"QT_SCALE_FACTOR", 2.0},         {"QT_SCREEN_SCALE_FACTORS", 1.5}, {"QT_SCREEN_SCALE_FACTORS", 2.0},
