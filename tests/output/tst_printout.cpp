@@ -626,10 +626,15 @@ private slots:
     void anOutcomeToldInAMessageBoxIsToldWhole()
     {
         struct ModalDesktop : ScriptedDesktop {
+            // The first box stays open, running the events as
+            // QMessageBox::exec() does, until the next message has come
+            // from inside it: a clerk who has not read it yet, however
+            // quick or slow the machine.
             void warn(const QString& prompt) override
             {
                 ScriptedDesktop::warn(prompt);
-                QTest::qWait(300); // as QMessageBox::exec() runs the events meanwhile
+                if (warned.size() == 1)
+                    QTest::qWaitFor([this] { return warned.size() > 1; }, 10000);
             }
         } desktop;
         QVERIFY(succeeds(QStringLiteral("lp"),
