@@ -249,6 +249,20 @@ QString fitProblem(QWidget* window)
     return u"fits"_s;
 }
 
+// Starts this test program again, with `mode`, its output read as text (lines
+// end in LF whatever the system ends them with). Once more when the system
+// could not start it at all: under Wine on a busy machine creating a process
+// has failed at times (seen once in many runs), which says nothing of the
+// windows; a second failure fails the row.
+void startThisTest(QProcess& program, const QString& mode)
+{
+    program.start(QCoreApplication::applicationFilePath(), {mode}, QIODevice::ReadOnly | QIODevice::Text);
+    if (!program.waitForStarted(30000) && program.error() == QProcess::FailedToStart) {
+        qInfo("could not start this test again (%s); once more", qPrintable(program.errorString()));
+        program.start(QCoreApplication::applicationFilePath(), {mode}, QIODevice::ReadOnly | QIODevice::Text);
+    }
+}
+
 // Run by the test in a program of its own on a screen of a given size and
 // scale: shows each window, alone, as a visit does and prints, one line each,
 // the window's name, what keeps it from fitting or "fits", and the size of its
@@ -683,9 +697,9 @@ private slots:
                 environment.insert(setting, QString::number(factor));
             QProcess program;
             program.setProcessEnvironment(environment);
-            // As text: lines end in LF whatever the system ends them with.
-            program.start(QCoreApplication::applicationFilePath(), {u"--fit"_s}, QIODevice::ReadOnly | QIODevice::Text);
-            QVERIFY2(program.waitForFinished(60000), "the windows were not shown within a minute");
+            startThisTest(program, u"--fit"_s);
+            QVERIFY2(program.waitForFinished(60000),
+                     qPrintable(u"the windows were not shown within a minute: "_s + program.errorString()));
             QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
                      program.readAllStandardError().constData());
             m_fits.insert(key, QString::fromUtf8(program.readAllStandardOutput()));
@@ -722,8 +736,9 @@ private slots:
         environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen:configfile="_s + config.fileName());
         QProcess program;
         program.setProcessEnvironment(environment);
-        program.start(QCoreApplication::applicationFilePath(), {u"--move"_s}, QIODevice::ReadOnly | QIODevice::Text);
-        QVERIFY2(program.waitForFinished(60000), "the window was not moved within a minute");
+        startThisTest(program, u"--move"_s);
+        QVERIFY2(program.waitForFinished(60000),
+                 qPrintable(u"the window was not moved within a minute: "_s + program.errorString()));
         QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
                  program.readAllStandardError().constData());
         const QStringList lines = QString::fromUtf8(program.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
